@@ -1,0 +1,256 @@
+#include "Controls.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
+
+TColor StringToColor(const QString& name) {
+    static const std::pair<const char*, TColor> kNames[] = {
+        {"clBlack", clBlack},           {"clRed", clRed},         {"clBlue", clBlue},
+        {"clWindowText", clWindowText}, {"clBtnFace", clBtnFace}, {"clBtnText", clBtnText},
+    };
+    for (const auto& [text, color] : kNames) {
+        if (name == QLatin1String(text)) {
+            return color;
+        }
+    }
+    return clWindowText;
+}
+
+namespace {
+
+TBevelCut StringToBevel(const QString& name) {
+    if (name == QLatin1String("bvLowered")) {
+        return bvLowered;
+    }
+    if (name == QLatin1String("bvRaised")) {
+        return bvRaised;
+    }
+    return bvNone;
+}
+
+// A font colour given in the description ("FontColor") replaces the text colour.
+void LoadFontColor(QWidget* control) {
+    const QVariant color = control->property("FontColor");
+    if (color.isValid()) {
+        QPalette palette = control->palette();
+        palette.setColor(QPalette::WindowText, ColorToRGB(StringToColor(color.toString())));
+        palette.setColor(QPalette::Text, ColorToRGB(StringToColor(color.toString())));
+        control->setPalette(palette);
+    }
+}
+
+} // namespace
+
+void LoadControl(QWidget* control) {
+    LoadFontColor(control);
+    if (auto* memo = qobject_cast<TMemo*>(control)) {
+        memo->Loaded();
+    } else if (auto* bar = qobject_cast<TStatusBar*>(control)) {
+        bar->Loaded();
+    } else if (auto* label = qobject_cast<TLabel*>(control)) {
+        label->Loaded();
+    } else if (auto* panel = qobject_cast<TPanel*>(control)) {
+        panel->Loaded();
+    }
+}
+
+// --- TMemo -------------------------------------------------------------------------
+
+void TMemoLines::Clear() { edit_->clear(); }
+
+void TMemoLines::Add(const QString& entry) {
+    QTextCursor cursor(edit_->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(entry + QLatin1Char('\n'));
+}
+
+int TMemoLines::Count() const {
+    const QTextDocument* document = edit_->document();
+    int count = document->blockCount();
+    if (document->lastBlock().text().isEmpty()) {
+        --count; // the line break that ends the last entry opens no line of its own
+    }
+    return count;
+}
+
+QString TMemoLines::operator[](int index) const {
+    return edit_->document()->findBlockByNumber(index).text();
+}
+
+TMemo::TMemo(QWidget* parent)
+    : QTextEdit(parent), Lines(new TMemoLines(this)),
+      SelStart([this] { return textCursor().position(); },
+               [this](const int& position) {
+                   QTextCursor cursor = textCursor();
+                   cursor.setPosition(
+                       std::clamp(position, 0, document()->characterCount() - 1));
+                   setTextCursor(cursor);
+               }),
+      lines_(Lines) {
+    setAcceptRichText(false);
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+void TMemo::Loaded() {
+    Qt::Alignment alignment = Qt::AlignLeft;
+    const QString name = property("Alignment").toString();
+    if (name == QLatin1String("taCenter")) {
+        alignment = Qt::AlignHCenter;
+    } else if (name == QLatin1String("taRightJustify")) {
+        alignment = Qt::AlignRight;
+    }
+    QTextOption option = document()->defaultTextOption();
+    option.setAlignment(alignment);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    document()->setDefaultTextOption(option);
+}
+
+LRESULT TMemo::Perform(UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+    case EM_LINEINDEX: {
+        // Lines are counted as shown, after word wrap.
+        document()->adjustSize();
+        const auto wanted = static_cast<std::intptr_t>(wParam);
+        if (wanted == -1) {
+            const QTextCursor cursor = textCursor();
+            const QTextBlock block = cursor.block();
+            const QTextLine line =
+                block.layout()->lineForTextPosition(cursor.position() - block.position());
+            return block.position() + (line.isValid() ? line.textStart() : 0);
+        }
+        std::intptr_t row = 0;
+        for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+            const QTextLayout* layout = block.layout();
+            const int lines = std::max(1, layout->lineCount());
+            if (wanted < row + lines) {
+                const QTextLine line = layout->lineAt(int(wanted - row));
+                return block.position() + (line.isValid() ? line.textStart() : 0);
+            }
+            row += lines;
+        }
+        return -1;
+    }
+    case EM_SCROLLCARET:
+        ensureCursorVisible();
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+// --- TStatusBar ----------------------------------------------------------------------
+
+TStatusPanel::TStatusPanel(QLabel* label, int width)
+    : Text([label] { return label->text(); },
+           [label](const QString& text) { label->setText(text); }),
+      Width(width), label_(label) {}
+
+TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent) { setSizeGripEnabled(false); }
+
+void TStatusBar::SetFocus() { setFocus(Qt::OtherFocusReason); }
+
+void TStatusBar::Loaded() {
+    setSizeGripEnabled(property("SizeGrip").toBool());
+    const QStringList widths = property("Panels").toString().split(u',', Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < widths.size(); ++i) {
+        auto* label = new QLabel(this);
+        label->setObjectName(QStringLiteral("Panel%1").arg(i));
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, ColorToRGB(clBtnText));
+        label->setPalette(palette);
+        const int width = widths[i].trimmed().toInt();
+        const bool last = i == widths.size() - 1;
+        if (!last) {
+            label->setFixedWidth(width);
+        }
+        addWidget(label, last ? 1 : 0);
+        Panels.push_back(std::make_unique<TStatusPanel>(label, width));
+    }
+}
+
+// --- TLabel --------------------------------------------------------------------------
+
+TLabel::TLabel(QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void TLabel::SetCaption(const QString& caption) {
+    caption_ = caption;
+    QString shown = caption;
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    setText(shown);
+    if (!wordWrap()) {
+        adjustSize();
+    }
+}
+
+void TLabel::Loaded() { SetCaption(caption_); }
+
+void TLabel::mousePressEvent(QMouseEvent* event) {
+    pressed_ = event->button() == Qt::LeftButton;
+    QLabel::mousePressEvent(event);
+}
+
+void TLabel::mouseReleaseEvent(QMouseEvent* event) {
+    const bool click = pressed_ && event->button() == Qt::LeftButton &&
+                       rect().contains(event->position().toPoint());
+    pressed_ = false;
+    QLabel::mouseReleaseEvent(event);
+    if (click) {
+        emit OnClick(this);
+    }
+}
+
+// --- TPanel, TBevel ---------------------------------------------------------------------
+
+void DrawBevelFrame(QWidget* widget, const QRect& rect, TBevelCut cut) {
+    if (cut == bvNone || rect.width() <= 0 || rect.height() <= 0) {
+        return;
+    }
+    const QColor light = widget->palette().color(QPalette::Light);
+    const QColor dark = widget->palette().color(QPalette::Dark);
+    const QColor topLeft = cut == bvLowered ? dark : light;
+    const QColor bottomRight = cut == bvLowered ? light : dark;
+    QPainter painter(widget);
+    painter.fillRect(QRect(rect.left(), rect.top(), rect.width(), 1), topLeft);
+    painter.fillRect(QRect(rect.left(), rect.top(), 1, rect.height()), topLeft);
+    painter.fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), bottomRight);
+    painter.fillRect(QRect(rect.right(), rect.top(), 1, rect.height()), bottomRight);
+}
+
+void TPanel::Loaded() {
+    BevelOuter = StringToBevel(property("BevelOuter").toString());
+    BevelInner = StringToBevel(property("BevelInner").toString());
+    update();
+}
+
+void TPanel::paintEvent(QPaintEvent*) {
+    DrawBevelFrame(this, rect(), BevelOuter);
+    DrawBevelFrame(this, rect().adjusted(1, 1, -1, -1), BevelInner);
+}
+
+void TBevel::paintEvent(QPaintEvent*) {
+    // A lowered box: a dark frame, and a light frame one pixel to the lower right.
+    const auto frame = [this](QPainter& painter, const QRect& r, const QColor& color) {
+        painter.fillRect(QRect(r.left(), r.top(), r.width(), 1), color);
+        painter.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), color);
+        painter.fillRect(QRect(r.left(), r.top(), 1, r.height()), color);
+        painter.fillRect(QRect(r.right(), r.top(), 1, r.height()), color);
+    };
+    QPainter painter(this);
+    frame(painter, QRect(0, 0, width() - 1, height() - 1), palette().color(QPalette::Dark));
+    frame(painter, QRect(1, 1, width() - 1, height() - 1), palette().color(QPalette::Light));
+}
+
+TImage::TImage(QWidget* parent) : QLabel(parent) { setScaledContents(true); }
+
+TModalResult TButton::ModalResult() const {
+    return static_cast<TModalResult>(property("ModalResult").toInt());
+}

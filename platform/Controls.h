@@ -1,0 +1,150 @@
+// The controls that forms are built from: text box, status bar, labels, panel,
+// bevel, picture and push button.
+#pragma once
+
+#include "Graphics.h"
+#include "System.h"
+#include "Windows.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTextEdit>
+#include <memory>
+#include <vector>
+
+using TMenuItem = class QAction;
+using TMainMenu = class QMenuBar;
+
+enum TModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2 };
+
+// Applies the settings a control's description gives as named values (alignment,
+// panels, bevels, font colour), once the form has been built from it.
+void LoadControl(QWidget* control);
+
+// The colour named in a description ("clBlue"); unknown names give clWindowText.
+TColor StringToColor(const QString& name);
+
+// The lines of a text box.
+class TMemoLines {
+  public:
+    explicit TMemoLines(QTextEdit* edit) : edit_(edit) {}
+    void Clear();
+    // Adds the entry as a line of its own at the end of the text.
+    void Add(const QString& entry);
+    int Count() const;
+    QString operator[](int index) const;
+
+  private:
+    QTextEdit* edit_;
+};
+
+// A multi-line text box: word wrap on, no scroll bars.
+class TMemo : public QTextEdit {
+    Q_OBJECT
+  public:
+    explicit TMemo(QWidget* parent = nullptr);
+
+    TMemoLines* const Lines;
+    // Caret position as a character index; setting it leaves an empty selection.
+    TProperty<int> SelStart;
+
+    // Handles EM_LINEINDEX (character index of a displayed line; -1 the caret's line)
+    // and EM_SCROLLCARET (scroll the caret into view).
+    LRESULT Perform(UINT message, WPARAM wParam, LPARAM lParam);
+
+    void Loaded();
+
+  private:
+    std::unique_ptr<TMemoLines> lines_;
+};
+
+class TStatusPanel {
+  public:
+    TStatusPanel(QLabel* label, int width);
+    TProperty<QString> Text;
+    int Width;
+
+  private:
+    QLabel* label_;
+};
+
+// A status bar with panels side by side; the last panel reaches the right edge.
+class TStatusBar : public QStatusBar {
+    Q_OBJECT
+  public:
+    explicit TStatusBar(QWidget* parent = nullptr);
+
+    std::vector<std::unique_ptr<TStatusPanel>> Panels;
+
+    void SetFocus();
+    void Loaded();
+};
+
+// A label that sizes itself to its caption; a carriage return in the caption breaks
+// the line. Clicking it runs its OnClick handler.
+class TLabel : public QLabel {
+    Q_OBJECT
+    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
+  public:
+    explicit TLabel(QWidget* parent = nullptr);
+
+    QString Caption() const { return caption_; }
+    void SetCaption(const QString& caption);
+    void Loaded();
+
+  signals:
+    void OnClick(TObject* Sender);
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+  private:
+    QString caption_;
+    bool pressed_ = false;
+};
+
+enum TBevelCut { bvNone, bvLowered, bvRaised };
+
+// A panel framed by an outer and an inner bevel, each one pixel wide.
+class TPanel : public QFrame {
+    Q_OBJECT
+  public:
+    explicit TPanel(QWidget* parent = nullptr) : QFrame(parent) {}
+    TBevelCut BevelOuter = bvRaised;
+    TBevelCut BevelInner = bvNone;
+    void Loaded();
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A lowered box, used as a separator line.
+class TBevel : public QFrame {
+    Q_OBJECT
+  public:
+    explicit TBevel(QWidget* parent = nullptr) : QFrame(parent) {}
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A picture stretched to its box.
+class TImage : public QLabel {
+    Q_OBJECT
+  public:
+    explicit TImage(QWidget* parent = nullptr);
+};
+
+// A push button; clicking it sets its form's modal result to its own, if it has one.
+class TButton : public QPushButton {
+    Q_OBJECT
+  public:
+    explicit TButton(QWidget* parent = nullptr) : QPushButton(parent) {}
+    TModalResult ModalResult() const;
+};
+
+// Draws the frame of a bevel: top and left in one colour, bottom and right in another.
+void DrawBevelFrame(QWidget* widget, const QRect& rect, TBevelCut cut);

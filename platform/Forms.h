@@ -1,0 +1,166 @@
+// Forms and the application object: windows built from their descriptions, their
+// events, modal showing, and the message loop.
+#pragma once
+
+#include "Controls.h"
+#include "Graphics.h"
+#include "System.h"
+#include "Windows.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QMainWindow>
+#include <QRegion>
+#include <exception>
+#include <memory>
+#include <vector>
+
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+
+// A set of the keys and buttons held during a mouse event.
+using TShiftState = unsigned;
+constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16,
+                      ssMiddle = 32;
+
+enum TCursor : int { crDefault = 0, crArrow = -2, crHandPoint = -21 };
+
+class TForm;
+
+// The client area of a form: its pixels live in an image that the canvas draws into
+// and that a paint only copies to the screen. The area takes the form's mouse
+// events: only a left press captures the mouse, so moves and the release then arrive
+// from anywhere; otherwise only those over the area itself (not over a child
+// control) reach the form.
+class TClientArea : public QWidget {
+    Q_OBJECT
+  public:
+    explicit TClientArea(QWidget* parent = nullptr);
+
+    QImage& Surface() { return surface_; }
+    TCanvas& Canvas() { return canvas_; }
+    bool MouseCaptured() const { return captured_; }
+
+    // Asks for a repaint of the rectangle: the window system erases it in the form's
+    // colour, then the form's paint event draws on it.
+    void Invalidate(const QRect& rect);
+    void Invalidate() { Invalidate(rect()); }
+
+    // Event delivery as the window system does it, for all mouse input of the area.
+    void MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, std::int64_t x,
+                   std::int64_t y);
+    void MousePress(Qt::MouseButton button);
+    void MouseRelease(Qt::MouseButton button, Qt::MouseButtons buttons,
+                      Qt::KeyboardModifiers modifiers, std::int64_t x, std::int64_t y);
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+  private:
+    TForm* Form() const;
+    bool Reaches(std::int64_t x, std::int64_t y) const;
+
+    QImage surface_;
+    TCanvas canvas_;
+    QRegion invalid_;
+    bool painting_ = false;
+    bool captured_ = false;
+};
+
+// A window built from its form description. The description names the form's
+// events (creation, paint, mouse move, mouse up) and the handlers they run.
+class TForm : public QMainWindow {
+    Q_OBJECT
+  public:
+    explicit TForm(QWidget* owner = nullptr);
+    ~TForm() override;
+
+    TCanvas* Canvas;
+    // The cursor shown while the mouse is over the client area.
+    TProperty<TCursor> Cursor;
+    TProperty<TModalResult> ModalResult;
+
+    HWND Handle() { return this; }
+    TClientArea* ClientArea() const;
+
+    // Shows the form and disables the other windows until a modal result is set.
+    TModalResult ShowModal();
+    bool Modal() const { return modal_; }
+    void Close() { close(); }
+
+    // Applies the settings of the description that Qt does not know; the application
+    // calls it once the form has been built, before the creation event.
+    void Loaded();
+    void DoCreate() { emit OnCreate(this); }
+    void DoPaint() { emit OnPaint(this); }
+
+  signals:
+    void OnCreate(TObject* Sender);
+    void OnPaint(TObject* Sender);
+    void OnMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+    void OnMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    void PlaceAtFirstShowing();
+
+    TModalResult modalResult_ = mrNone;
+    bool modal_ = false;
+    bool shown_ = false;
+    std::unique_ptr<class QEventLoop> modalLoop_;
+};
+
+// The application object: title, forms, message loop, and the error box that shows
+// an exception escaping an event handler.
+class TApplication {
+  public:
+    TApplication();
+    ~TApplication();
+
+    // Starts the window system connection; argv0 is the program's path.
+    void Initialize(const char* argv0 = "orvenna");
+
+    // The program's name: the class of its windows and the caption of error boxes.
+    TProperty<QString> Title;
+
+    template <typename T> void CreateForm(T*& reference) {
+        reference = new T(nullptr);
+        AddForm(reference);
+        reference->DoCreate();
+    }
+
+    TForm* MainForm() const { return forms_.empty() ? nullptr : forms_.front(); }
+    const std::vector<TForm*>& Forms() const { return forms_; }
+
+    // Shows the main form and dispatches events until it closes.
+    void Run();
+    void Terminate();
+    bool Terminated() const { return terminated_; }
+
+    // Shows the exception's text in an error box captioned with the title.
+    void ShowException(const std::exception& error);
+    // Replaces the error box (for tests); an empty function restores it.
+    void SetErrorBox(std::function<void(const QString& caption, const QString& text)> box);
+
+    // Frees the forms, the main form last.
+    void DestroyForms();
+
+  private:
+    void AddForm(TForm* form);
+
+    QString title_;
+    std::unique_ptr<QApplication> qt_;
+    std::vector<TForm*> forms_;
+    std::function<void(const QString&, const QString&)> errorBox_;
+    bool terminated_ = false;
+};
+
+extern TApplication* Application;

@@ -1,0 +1,197 @@
+#include "Graphics.h"
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPalette>
+#include <algorithm>
+#include <cstdlib>
+
+QColor ColorToRGB(TColor color) {
+    if ((color >> 24) == 0xFF) {
+        const QPalette palette = QGuiApplication::palette();
+        switch (color & 0xFF) {
+        case 8: // window text
+            return palette.color(QPalette::WindowText);
+        case 15: // button face, also the background of the windows
+            return palette.color(QPalette::Button);
+        case 18: // button text
+            return palette.color(QPalette::ButtonText);
+        default:
+            return palette.color(QPalette::Window);
+        }
+    }
+    return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
+}
+
+namespace {
+
+// The rectangle as Qt sees it, computed without overflow and cut to the given bounds.
+QRect Bounded(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom,
+              const QRect& bounds) {
+    left = std::max<std::int64_t>(left, bounds.left());
+    top = std::max<std::int64_t>(top, bounds.top());
+    right = std::min<std::int64_t>(right, std::int64_t(bounds.right()) + 1);
+    bottom = std::min<std::int64_t>(bottom, std::int64_t(bounds.bottom()) + 1);
+    if (left >= right || top >= bottom) {
+        return {};
+    }
+    return QRect(int(left), int(top), int(right - left), int(bottom - top));
+}
+
+} // namespace
+
+TCanvas::TCanvas(QImage* surface) : surface_(surface) { ResetClipRect(); }
+
+TRect TCanvas::ClipRect() const { return clip_; }
+
+void TCanvas::SetClipRect(const TRect& rect) { clip_ = rect; }
+
+void TCanvas::ResetClipRect() { clip_ = TRect{0, 0, surface_->width(), surface_->height()}; }
+
+QRect TCanvas::Clip() const {
+    return Bounded(clip_.Left, clip_.Top, clip_.Right, clip_.Bottom, surface_->rect());
+}
+
+void TCanvas::Changed(const QRect& rect) {
+    if (!rect.isEmpty() && OnChange) {
+        OnChange(rect);
+    }
+}
+
+void TCanvas::FillRect(const TRect& rect) {
+    const QRect area = Bounded(rect.Left, rect.Top, rect.Right, rect.Bottom, Clip());
+    if (area.isEmpty()) {
+        return;
+    }
+    QPainter painter(surface_);
+    painter.fillRect(area, ColorToRGB(Brush.Color));
+    painter.end();
+    Changed(area);
+}
+
+void TCanvas::Rectangle(const TRect& r) {
+    // The outline covers columns Left..Right-1 and rows Top..Bottom-1; the inside
+    // is filled with the brush.
+    const std::int64_t left = r.Left, top = r.Top, right = r.Right, bottom = r.Bottom;
+    if (right - left <= 0 || bottom - top <= 0) {
+        return;
+    }
+    const QRect clip = Clip();
+    const QColor pen = ColorToRGB(Pen.Color);
+    QPainter painter(surface_);
+    painter.fillRect(Bounded(left + 1, top + 1, right - 1, bottom - 1, clip),
+                     ColorToRGB(Brush.Color));
+    painter.fillRect(Bounded(left, top, right, top + 1, clip), pen);
+    painter.fillRect(Bounded(left, bottom - 1, right, bottom, clip), pen);
+    painter.fillRect(Bounded(left, top, left + 1, bottom, clip), pen);
+    painter.fillRect(Bounded(right - 1, top, right, bottom, clip), pen);
+    painter.end();
+    Changed(Bounded(left, top, right, bottom, clip));
+}
+
+void TCanvas::Ellipse(const TRect& r) {
+    const std::int64_t width = std::int64_t(r.Right) - r.Left;
+    const std::int64_t height = std::int64_t(r.Bottom) - r.Top;
+    const QRect clip = Clip();
+    const QRect box = Bounded(r.Left, r.Top, r.Right, r.Bottom, clip);
+    if (width <= 0 || height <= 0 || box.isEmpty() || width > 1 << 20 || height > 1 << 20) {
+        return;
+    }
+    QPainter painter(surface_);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setClipRect(box);
+    painter.setPen(QPen(ColorToRGB(Pen.Color), 0));
+    painter.setBrush(ColorToRGB(Brush.Color));
+    // A one-pixel pen outlines QRect(x, y, w - 1, h - 1) on exactly w by h pixels.
+    painter.drawEllipse(QRect(r.Left, r.Top, int(width - 1), int(height - 1)));
+    painter.end();
+    Changed(box);
+}
+
+void TCanvas::PutPixel(std::int64_t x, std::int64_t y, QRgb rgb) {
+    surface_->setPixel(int(x), int(y), rgb);
+}
+
+// Paints the segment from `from` up to, not including, `to`. Only the steps that fall
+// inside the clip rectangle are visited, so far-away points cost nothing.
+void TCanvas::LineTo(TPoint from, TPoint to, QRgb rgb) {
+    const std::int64_t dx = std::int64_t(to.X) - from.X;
+    const std::int64_t dy = std::int64_t(to.Y) - from.Y;
+    const bool alongX = std::llabs(dx) >= std::llabs(dy);
+    const std::int64_t steps = alongX ? std::llabs(dx) : std::llabs(dy);
+    if (steps == 0) {
+        return;
+    }
+    const QRect clip = Clip();
+    if (clip.isEmpty()) {
+        return;
+    }
+    // Restrict the steps to those whose major coordinate lies inside the clip.
+    const std::int64_t major0 = alongX ? from.X : from.Y;
+    const std::int64_t sign = (alongX ? dx : dy) < 0 ? -1 : 1;
+    const std::int64_t lo = alongX ? clip.left() : clip.top();
+    const std::int64_t hi = alongX ? clip.right() : clip.bottom();
+    std::int64_t first = 0, last = steps - 1;
+    if (sign > 0) {
+        first = std::max(first, lo - major0);
+        last = std::min(last, hi - major0);
+    } else {
+        first = std::max(first, major0 - hi);
+        last = std::min(last, major0 - lo);
+    }
+    const std::int64_t minorDelta = alongX ? dy : dx;
+    const std::int64_t minor0 = alongX ? from.Y : from.X;
+    for (std::int64_t i = first; i <= last; ++i) {
+        // The minor coordinate, rounded half away from the start.
+        const std::int64_t scaled = 2 * i * std::llabs(minorDelta) + steps;
+        const std::int64_t offset = scaled / (2 * steps) * (minorDelta < 0 ? -1 : 1);
+        const std::int64_t major = major0 + sign * i;
+        const std::int64_t minor = minor0 + offset;
+        const std::int64_t x = alongX ? major : minor;
+        const std::int64_t y = alongX ? minor : major;
+        if (clip.contains(int(std::clamp<std::int64_t>(x, INT32_MIN, INT32_MAX)),
+                          int(std::clamp<std::int64_t>(y, INT32_MIN, INT32_MAX)))) {
+            PutPixel(x, y, rgb);
+        }
+    }
+}
+
+void TCanvas::Polyline(const std::vector<TPoint>& points) {
+    if (points.size() < 2) {
+        return;
+    }
+    const QRgb rgb = ColorToRGB(Pen.Color).rgb();
+    std::int64_t left = points[0].X, top = points[0].Y, right = left, bottom = top;
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        LineTo(points[i], points[i + 1], rgb);
+        left = std::min<std::int64_t>(left, points[i + 1].X);
+        right = std::max<std::int64_t>(right, points[i + 1].X);
+        top = std::min<std::int64_t>(top, points[i + 1].Y);
+        bottom = std::max<std::int64_t>(bottom, points[i + 1].Y);
+    }
+    Changed(Bounded(left, top, right + 1, bottom + 1, Clip()));
+}
+
+int TCanvas::TextWidth(const QString& text) const {
+    return QFontMetrics(Font.Face).horizontalAdvance(text);
+}
+
+int TCanvas::TextHeight(const QString&) const { return QFontMetrics(Font.Face).height(); }
+
+void TCanvas::TextOut(int x, int y, const QString& text) {
+    const QFontMetrics metrics(Font.Face);
+    const std::int64_t width = metrics.horizontalAdvance(text);
+    const QRect cell = Bounded(x, y, x + width, std::int64_t(y) + metrics.height(), Clip());
+    if (cell.isEmpty()) {
+        return;
+    }
+    QPainter painter(surface_);
+    painter.setClipRect(cell);
+    painter.fillRect(cell, ColorToRGB(Brush.Color));
+    painter.setFont(Font.Face);
+    painter.setPen(ColorToRGB(Font.Color));
+    painter.drawText(QPoint(x, y + metrics.ascent()), text);
+    painter.end();
+    Changed(cell);
+}

@@ -1,0 +1,97 @@
+// Colours, rectangles, points and the drawing surface (canvas) of a window.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// A colour: red, green and blue in the low three bytes (red lowest), or, when the
+// high byte is 0xFF, a system colour whose number is the low byte.
+using TColor = std::uint32_t;
+
+constexpr TColor clBlack = 0x00000000;
+constexpr TColor clRed = 0x000000FF;
+constexpr TColor clBlue = 0x00FF0000;
+constexpr TColor clWindowText = 0xFF000008;
+constexpr TColor clBtnFace = 0xFF00000F;
+constexpr TColor clBtnText = 0xFF000012;
+
+// The colour as it appears on the screen; system colours come from the application palette.
+QColor ColorToRGB(TColor color);
+
+// A rectangle in pixels; Right and Bottom are exclusive.
+struct TRect {
+    std::int32_t Left = 0;
+    std::int32_t Top = 0;
+    std::int32_t Right = 0;
+    std::int32_t Bottom = 0;
+
+    friend bool operator==(const TRect&, const TRect&) = default;
+};
+
+inline TRect Rect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
+    return TRect{left, top, right, bottom};
+}
+
+struct TPoint {
+    std::int32_t X = 0;
+    std::int32_t Y = 0;
+
+    friend bool operator==(const TPoint&, const TPoint&) = default;
+};
+
+inline TPoint Point(std::int32_t x, std::int32_t y) { return TPoint{x, y}; }
+
+struct TPen {
+    TColor Color = clBlack;
+};
+
+struct TBrush {
+    TColor Color = clBtnFace;
+};
+
+struct TFont {
+    QFont Face;
+    TColor Color = clWindowText;
+};
+
+// Draws into an image that holds the pixels of a window's client area. Every call
+// reports the rectangle it changed, so the window can show it at once. The clip
+// rectangle is the whole image, or, inside a paint event, the area being repainted.
+class TCanvas {
+  public:
+    explicit TCanvas(QImage* surface);
+
+    TPen Pen;
+    TBrush Brush;
+    TFont Font;
+
+    TRect ClipRect() const;
+    void SetClipRect(const TRect& rect);
+    void ResetClipRect();
+
+    // Called with every rectangle a drawing call changed.
+    std::function<void(const QRect&)> OnChange;
+
+    void FillRect(const TRect& rect);
+    void Rectangle(const TRect& rect);
+    void Ellipse(const TRect& rect);
+    void Polyline(const std::vector<TPoint>& points);
+    int TextWidth(const QString& text) const;
+    int TextHeight(const QString& text) const;
+    void TextOut(int x, int y, const QString& text);
+
+  private:
+    void PutPixel(std::int64_t x, std::int64_t y, QRgb rgb);
+    void LineTo(TPoint from, TPoint to, QRgb rgb);
+    void Changed(const QRect& rect);
+    QRect Clip() const;
+
+    QImage* surface_;
+    TRect clip_;
+};

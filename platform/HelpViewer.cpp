@@ -1,0 +1,3 @@
+#include "HelpViewer.h"
+
+bool ShowHelpTopic(HWND, const QString&, ULONG_PTR) { return false; }

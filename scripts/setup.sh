@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing Orvenna need on Debian 12, if missing.
+# Sourced by run.sh and test.sh; quick when everything is already there.
+set -euo pipefail
+
+orvenna_packages_run=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools
+  libgl-dev libsqlite3-dev fonts-dejavu-core)
+orvenna_packages_test=(googletest libgtest-dev libbenchmark-dev xvfb xdotool x11-utils
+  clang libclang-rt-14-dev desktop-file-utils appstream dpkg-dev file)
+
+orvenna_install() {
+  local missing=()
+  for package in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$package")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+orvenna_build() { # orvenna_build <build dir> [cmake options...]
+  local dir=$1
+  shift
+  cmake -S "$ORVENNA_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake --build "$dir" --parallel "$(nproc)"
+}
+
+ORVENNA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+export ORVENNA_ROOT

@@ -1,0 +1,23 @@
+// The main window: the test's figures, its messages, status line and menu.
+#pragma once
+
+#include "Forms.h"
+#include "ui_Unit1.h"
+
+class TForm1 : public TForm, public Ui_TForm1 {
+    Q_OBJECT
+  public:
+    explicit TForm1(QWidget* Owner);
+
+  public slots:
+    void FormPaint(TObject* Sender);
+    void FormCreate(TObject* Sender);
+    void FormMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+    void FormMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void N1Click(TObject* Sender = nullptr);
+    void N3Click(TObject* Sender = nullptr);
+    void N5Click(TObject* Sender = nullptr);
+    void N6Click(TObject* Sender = nullptr);
+};
+
+extern TForm1* Form1;

@@ -1,0 +1,127 @@
+#include "Unit2.h"
+
+#include <QString>
+#include <algorithm>
+
+TArray<TFigure, 1, 5> Figures;
+TArray<std::uint8_t, 1, 5> Ranking;
+std::uint8_t HotFigure = 0;
+std::uint8_t NextRank = 0;
+bool TestDone = false;
+
+namespace {
+
+const char* const kNames[] = {"Квадрат", "Треугольник", "Круг", "Прямоугольник", "Зигзаг"};
+const std::int32_t kWidths[] = {50, 50, 50, 90, 60};
+constexpr std::int32_t kGap = 25;
+constexpr std::int32_t kFirstLeft = 10;
+
+} // namespace
+
+void ResetFigures() {
+    for (int i = 1; i <= 5; ++i) {
+        TFigure& figure = Figures[i];
+        figure.Title = kNames[i - 1];
+        figure.Kind = std::uint8_t(i);
+        figure.Bounds.Left = i == 1 ? kFirstLeft : Figures[i - 1].Bounds.Right + kGap;
+        figure.Bounds.Top = 10;
+        figure.Bounds.Right = figure.Bounds.Left + kWidths[i - 1];
+        figure.Bounds.Bottom = 60;
+        figure.Color = clBlack;
+    }
+    HotFigure = 0;
+    NextRank = 1;
+    TestDone = false;
+}
+
+bool IsOverFigure(std::int32_t X, TFigure Figure) {
+    if (Figure.Color == clBtnFace) {
+        return false;
+    }
+    if (X <= Figure.Bounds.Left) {
+        return false;
+    }
+    if (X >= Figure.Bounds.Right) {
+        return false;
+    }
+    return true;
+}
+
+void ArrangeByRank() {
+    for (int r = 1; r <= 5; ++r) {
+        TFigure& f = Figures[Ranking[r]];
+        const std::int32_t w = f.Bounds.Right - f.Bounds.Left;
+        f.Bounds.Left = r == 1 ? kFirstLeft : Figures[Ranking[r - 1]].Bounds.Right + kGap;
+        f.Bounds.Right = f.Bounds.Left + w;
+        f.Color = clBlack;
+        f.Title = QString::number(r);
+    }
+}
+
+void DrawFigures(TCanvas* Canvas) {
+    for (int i = 1; i <= 5; ++i) {
+        DrawFigure(Canvas, Figures[i]);
+    }
+}
+
+void DrawFigure(TCanvas* Canvas, TFigure Figure) {
+    switch (Figure.Kind) {
+    case 1:
+        DrawSquare(Canvas, Figure.Bounds, Figure.Color);
+        break;
+    case 2:
+        DrawTriangle(Canvas, Figure.Bounds, Figure.Color);
+        break;
+    case 3:
+        DrawCircle(Canvas, Figure.Bounds, Figure.Color);
+        break;
+    case 4:
+        DrawRectangle(Canvas, Figure.Bounds, Figure.Color);
+        break;
+    case 5:
+        DrawZigzag(Canvas, Figure.Bounds, Figure.Color);
+        break;
+    default: // no shape, only the title
+        break;
+    }
+    Canvas->Font.Color = Figure.Color;
+    const int w = Canvas->TextWidth(Figure.Title);
+    const std::int64_t x =
+        std::int64_t(Figure.Bounds.Left) +
+        (std::int64_t(Figure.Bounds.Right) - Figure.Bounds.Left - w) / 2; // truncates toward 0
+    const std::int64_t y = std::int64_t(Figure.Bounds.Bottom) + 5;
+    Canvas->TextOut(int(std::clamp<std::int64_t>(x, INT32_MIN, INT32_MAX)),
+                    int(std::clamp<std::int64_t>(y, INT32_MIN, INT32_MAX)), Figure.Title);
+}
+
+void DrawSquare(TCanvas* Canvas, TRect Bounds, TColor Color) {
+    Canvas->Pen.Color = Color;
+    Canvas->Rectangle(Bounds);
+}
+
+void DrawTriangle(TCanvas* Canvas, TRect Bounds, TColor Color) {
+    const std::int32_t L = Bounds.Left, T = Bounds.Top, R = Bounds.Right, B = Bounds.Bottom;
+    Canvas->Pen.Color = Color;
+    Canvas->Polyline({Point(L, B), Point(std::int32_t(L + (std::int64_t(R) - L) / 2), T), Point(R, B), Point(L, B)});
+}
+
+void DrawCircle(TCanvas* Canvas, TRect Bounds, TColor Color) {
+    Canvas->Pen.Color = Color;
+    Canvas->Ellipse(Bounds);
+}
+
+void DrawRectangle(TCanvas* Canvas, TRect Bounds, TColor Color) {
+    Canvas->Pen.Color = Color;
+    Canvas->Rectangle(Bounds);
+}
+
+void DrawZigzag(TCanvas* Canvas, TRect Bounds, TColor Color) {
+    static const TPoint kOffsets[] = {{0, 8},  {25, 0}, {7, 21},  {45, 8},  {8, 35},
+                                      {58, 15}, {27, 42}, {59, 29}, {40, 50}, {60, 42}};
+    std::vector<TPoint> points;
+    for (const TPoint& offset : kOffsets) {
+        points.push_back(Point(Bounds.Left + offset.X, Bounds.Top + offset.Y));
+    }
+    Canvas->Pen.Color = Color;
+    Canvas->Polyline(points);
+}

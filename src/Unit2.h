@@ -1,0 +1,33 @@
+// The five test figures, the state of a test run, and their painting.
+#pragma once
+
+#include "Graphics.h"
+#include "ShortString.h"
+#include "System.h"
+
+#include <cstdint>
+
+struct TFigure {
+    ShortString<15> Title; // name during the test, rank number after it
+    std::uint8_t Kind = 0; // 1 square, 2 triangle, 3 circle, 4 rectangle, 5 zigzag
+    TRect Bounds;
+    TColor Color = clBlack; // clBlack available, clRed highlighted, clBtnFace chosen
+};
+
+extern TArray<TFigure, 1, 5> Figures;
+extern TArray<std::uint8_t, 1, 5> Ranking; // Ranking[r]: index of the figure chosen at rank r
+extern std::uint8_t HotFigure;             // highlighted figure, 0 for none
+extern std::uint8_t NextRank;              // rank the next choice fills; 6 when all are chosen
+extern bool TestDone;                      // the ranking is complete
+
+void ResetFigures();
+bool IsOverFigure(std::int32_t X, TFigure Figure);
+void ArrangeByRank();
+
+void DrawFigures(TCanvas* Canvas);
+void DrawFigure(TCanvas* Canvas, TFigure Figure);
+void DrawSquare(TCanvas* Canvas, TRect Bounds, TColor Color);
+void DrawTriangle(TCanvas* Canvas, TRect Bounds, TColor Color);
+void DrawCircle(TCanvas* Canvas, TRect Bounds, TColor Color);
+void DrawRectangle(TCanvas* Canvas, TRect Bounds, TColor Color);
+void DrawZigzag(TCanvas* Canvas, TRect Bounds, TColor Color);
