@@ -60,7 +60,9 @@ void LoadControl(QWidget* control) {
 
 // --- TMemo -------------------------------------------------------------------------
 
-void TMemoLines::Clear() { edit_->clear(); }
+void TMemoLines::Clear() {
+    edit_->clear();
+}
 
 void TMemoLines::Add(const QString& entry) {
     QTextCursor cursor(edit_->document());
@@ -86,8 +88,7 @@ TMemo::TMemo(QWidget* parent)
       SelStart([this] { return textCursor().position(); },
                [this](const int& position) {
                    QTextCursor cursor = textCursor();
-                   cursor.setPosition(
-                       std::clamp(position, 0, document()->characterCount() - 1));
+                   cursor.setPosition(std::clamp(position, 0, document()->characterCount() - 1));
                    setTextCursor(cursor);
                }),
       lines_(Lines) {
@@ -151,9 +152,13 @@ TStatusPanel::TStatusPanel(QLabel* label, int width)
            [label](const QString& text) { label->setText(text); }),
       Width(width), label_(label) {}
 
-TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent) { setSizeGripEnabled(false); }
+TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent) {
+    setSizeGripEnabled(false);
+}
 
-void TStatusBar::SetFocus() { setFocus(Qt::OtherFocusReason); }
+void TStatusBar::SetFocus() {
+    setFocus(Qt::OtherFocusReason);
+}
 
 void TStatusBar::Loaded() {
     setSizeGripEnabled(property("SizeGrip").toBool());
@@ -191,7 +196,9 @@ void TLabel::SetCaption(const QString& caption) {
     }
 }
 
-void TLabel::Loaded() { SetCaption(caption_); }
+void TLabel::Loaded() {
+    SetCaption(caption_);
+}
 
 void TLabel::mousePressEvent(QMouseEvent* event) {
     pressed_ = event->button() == Qt::LeftButton;
@@ -249,7 +256,9 @@ void TBevel::paintEvent(QPaintEvent*) {
     frame(painter, QRect(1, 1, width() - 1, height() - 1), palette().color(QPalette::Light));
 }
 
-TImage::TImage(QWidget* parent) : QLabel(parent) { setScaledContents(true); }
+TImage::TImage(QWidget* parent) : QLabel(parent) {
+    setScaledContents(true);
+}
 
 TModalResult TButton::ModalResult() const {
     return static_cast<TModalResult>(property("ModalResult").toInt());

@@ -93,7 +93,9 @@ TClientArea::TClientArea(QWidget* parent) : QWidget(parent), canvas_(&surface_) 
     };
 }
 
-TForm* TClientArea::Form() const { return qobject_cast<TForm*>(window()); }
+TForm* TClientArea::Form() const {
+    return qobject_cast<TForm*>(window());
+}
 
 void TClientArea::resizeEvent(QResizeEvent*) {
     if (surface_.size() == size()) {
@@ -160,16 +162,15 @@ void TClientArea::MousePress(Qt::MouseButton button) {
 }
 
 void TClientArea::MouseRelease(Qt::MouseButton button, Qt::MouseButtons buttons,
-                               Qt::KeyboardModifiers modifiers, std::int64_t x,
-                               std::int64_t y) {
+                               Qt::KeyboardModifiers modifiers, std::int64_t x, std::int64_t y) {
     const bool reaches = Reaches(x, y);
     if (button == Qt::LeftButton) {
         captured_ = false;
     }
     TForm* form = Form();
     if (form && reaches) {
-        emit form->OnMouseUp(form, ButtonOf(button), ShiftState(buttons, modifiers),
-                             ToInt32(x), ToInt32(y));
+        emit form->OnMouseUp(form, ButtonOf(button), ShiftState(buttons, modifiers), ToInt32(x),
+                             ToInt32(y));
     }
 }
 
@@ -199,12 +200,11 @@ TForm::TForm(QWidget* owner)
           [this] {
               const TClientArea* area = ClientArea();
               return area && area->cursor().shape() == Qt::PointingHandCursor ? crHandPoint
-                                                                             : crDefault;
+                                                                              : crDefault;
           },
           [this](const TCursor& cursor) {
               if (TClientArea* area = ClientArea()) {
-                  area->setCursor(cursor == crHandPoint ? Qt::PointingHandCursor
-                                                        : Qt::ArrowCursor);
+                  area->setCursor(cursor == crHandPoint ? Qt::PointingHandCursor : Qt::ArrowCursor);
               }
           }),
       ModalResult([this] { return modalResult_; },
@@ -217,7 +217,9 @@ TForm::TForm(QWidget* owner)
 
 TForm::~TForm() = default;
 
-TClientArea* TForm::ClientArea() const { return qobject_cast<TClientArea*>(centralWidget()); }
+TClientArea* TForm::ClientArea() const {
+    return qobject_cast<TClientArea*>(centralWidget());
+}
 
 void TForm::Loaded() {
     // Colour and font: the canvas takes both from the form.

@@ -19,8 +19,7 @@ enum TMouseButton { mbLeft, mbRight, mbMiddle };
 
 // A set of the keys and buttons held during a mouse event.
 using TShiftState = unsigned;
-constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16,
-                      ssMiddle = 32;
+constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32;
 
 enum TCursor : int { crDefault = 0, crArrow = -2, crHandPoint = -21 };
 

@@ -41,13 +41,21 @@ QRect Bounded(std::int64_t left, std::int64_t top, std::int64_t right, std::int6
 
 } // namespace
 
-TCanvas::TCanvas(QImage* surface) : surface_(surface) { ResetClipRect(); }
+TCanvas::TCanvas(QImage* surface) : surface_(surface) {
+    ResetClipRect();
+}
 
-TRect TCanvas::ClipRect() const { return clip_; }
+TRect TCanvas::ClipRect() const {
+    return clip_;
+}
 
-void TCanvas::SetClipRect(const TRect& rect) { clip_ = rect; }
+void TCanvas::SetClipRect(const TRect& rect) {
+    clip_ = rect;
+}
 
-void TCanvas::ResetClipRect() { clip_ = TRect{0, 0, surface_->width(), surface_->height()}; }
+void TCanvas::ResetClipRect() {
+    clip_ = TRect{0, 0, surface_->width(), surface_->height()};
+}
 
 QRect TCanvas::Clip() const {
     return Bounded(clip_.Left, clip_.Top, clip_.Right, clip_.Bottom, surface_->rect());
@@ -177,7 +185,9 @@ int TCanvas::TextWidth(const QString& text) const {
     return QFontMetrics(Font.Face).horizontalAdvance(text);
 }
 
-int TCanvas::TextHeight(const QString&) const { return QFontMetrics(Font.Face).height(); }
+int TCanvas::TextHeight(const QString&) const {
+    return QFontMetrics(Font.Face).height();
+}
 
 void TCanvas::TextOut(int x, int y, const QString& text) {
     const QFontMetrics metrics(Font.Face);

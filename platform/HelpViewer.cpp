@@ -1,3 +1,5 @@
 #include "HelpViewer.h"
 
-bool ShowHelpTopic(HWND, const QString&, ULONG_PTR) { return false; }
+bool ShowHelpTopic(HWND, const QString&, ULONG_PTR) {
+    return false;
+}

@@ -17,7 +17,9 @@ std::function<void(const TShellCall&)>& ShellHandler() {
     return handler;
 }
 
-QString Text(const char* text) { return text ? QString::fromUtf8(text) : QString(); }
+QString Text(const char* text) {
+    return text ? QString::fromUtf8(text) : QString();
+}
 
 } // namespace
 
@@ -42,8 +44,7 @@ BOOL WinHelpA(HWND hWndMain, const char* lpszHelp, UINT uCommand, ULONG_PTR dwDa
 }
 
 HINSTANCE ShellExecuteA(HWND hwnd, const char* lpOperation, const char* lpFile,
-                        const char* /*lpParameters*/, const char* /*lpDirectory*/,
-                        int nShowCmd) {
+                        const char* /*lpParameters*/, const char* /*lpDirectory*/, int nShowCmd) {
     const TShellCall call{hwnd, Text(lpOperation), Text(lpFile), nShowCmd};
     if (ShellHandler()) {
         ShellHandler()(call);
@@ -52,9 +53,8 @@ HINSTANCE ShellExecuteA(HWND hwnd, const char* lpOperation, const char* lpFile,
     // Only web and mail addresses are handed on; nothing else is opened or run.
     const QUrl url(call.File, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() ||
-        (scheme != QLatin1String("http") && scheme != QLatin1String("https") &&
-         scheme != QLatin1String("mailto"))) {
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https") &&
+                           scheme != QLatin1String("mailto"))) {
         return 2; // file not found
     }
     return QDesktopServices::openUrl(url) ? 33 : 31;

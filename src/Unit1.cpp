@@ -16,11 +16,17 @@ void ScrollMessagesToTop() {
 
 } // namespace
 
-TForm1::TForm1(QWidget* Owner) : TForm(Owner) { setupUi(this); }
+TForm1::TForm1(QWidget* Owner) : TForm(Owner) {
+    setupUi(this);
+}
 
-void TForm1::FormCreate(TObject*) { Form1->N1->trigger(); }
+void TForm1::FormCreate(TObject*) {
+    Form1->N1->trigger();
+}
 
-void TForm1::FormPaint(TObject*) { DrawFigures(Form1->Canvas); }
+void TForm1::FormPaint(TObject*) {
+    DrawFigures(Form1->Canvas);
+}
 
 void TForm1::N1Click(TObject*) {
     ResetFigures();
@@ -81,7 +87,8 @@ void TForm1::FormMouseUp(TObject*, TMouseButton, TShiftState, int, int) {
         Form1->Memo1->Lines->Clear();
         Form1->Memo1->Lines->Add("Проранжируйте оставшиеся фигуры в порядке вашего предпочтения");
         Form1->Memo1->Lines->Add("");
-        Form1->Memo1->Lines->Add("Последняя фигура, которую вы выберите, будет явно не вашей формой");
+        Form1->Memo1->Lines->Add(
+            "Последняя фигура, которую вы выберите, будет явно не вашей формой");
     }
     HotFigure = 0;
     if (NextRank > 5) {
@@ -108,8 +115,14 @@ void TForm1::FormMouseUp(TObject*, TMouseButton, TShiftState, int, int) {
     }
 }
 
-void TForm1::N3Click(TObject*) { Form1->Close(); }
+void TForm1::N3Click(TObject*) {
+    Form1->Close();
+}
 
-void TForm1::N5Click(TObject*) { WinHelpA(Form1->Handle(), kHelpFile, HELP_CONTEXT, 60); }
+void TForm1::N5Click(TObject*) {
+    WinHelpA(Form1->Handle(), kHelpFile, HELP_CONTEXT, 60);
+}
 
-void TForm1::N6Click(TObject*) { AboutBox->ShowModal(); }
+void TForm1::N6Click(TObject*) {
+    AboutBox->ShowModal();
+}

@@ -102,7 +102,8 @@ void DrawSquare(TCanvas* Canvas, TRect Bounds, TColor Color) {
 void DrawTriangle(TCanvas* Canvas, TRect Bounds, TColor Color) {
     const std::int32_t L = Bounds.Left, T = Bounds.Top, R = Bounds.Right, B = Bounds.Bottom;
     Canvas->Pen.Color = Color;
-    Canvas->Polyline({Point(L, B), Point(std::int32_t(L + (std::int64_t(R) - L) / 2), T), Point(R, B), Point(L, B)});
+    Canvas->Polyline({Point(L, B), Point(std::int32_t(L + (std::int64_t(R) - L) / 2), T),
+                      Point(R, B), Point(L, B)});
 }
 
 void DrawCircle(TCanvas* Canvas, TRect Bounds, TColor Color) {
@@ -116,7 +117,7 @@ void DrawRectangle(TCanvas* Canvas, TRect Bounds, TColor Color) {
 }
 
 void DrawZigzag(TCanvas* Canvas, TRect Bounds, TColor Color) {
-    static const TPoint kOffsets[] = {{0, 8},  {25, 0}, {7, 21},  {45, 8},  {8, 35},
+    static const TPoint kOffsets[] = {{0, 8},   {25, 0},  {7, 21},  {45, 8},  {8, 35},
                                       {58, 15}, {27, 42}, {59, 29}, {40, 50}, {60, 42}};
     std::vector<TPoint> points;
     for (const TPoint& offset : kOffsets) {

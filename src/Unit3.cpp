@@ -4,7 +4,9 @@
 
 TAboutBox* AboutBox = nullptr;
 
-TAboutBox::TAboutBox(QWidget* Owner) : TForm(Owner) { setupUi(this); }
+TAboutBox::TAboutBox(QWidget* Owner) : TForm(Owner) {
+    setupUi(this);
+}
 
 void TAboutBox::Label1Click(TObject*) {
     ShellExecuteA(nullptr, nullptr, ORVENNA_WEB_ADDRESS, nullptr, nullptr, SW_SHOW);

@@ -1,0 +1,35 @@
+// Reading the help file: one topic at a time from an SQLite database that is treated as
+// untrusted input, opened read-only so that nothing is ever written beside it.
+#pragma once
+
+#include "Windows.h"
+
+#include <QString>
+#include <QStringList>
+
+enum class THelpError {
+    None,
+    FileMissing,    // no file of that name
+    FileUnreadable, // there is something, but not a file that can be read
+    NotHelpFile,    // not a help database, damaged, or beyond the format's bounds
+    TopicMissing,   // a help database without that topic
+};
+
+struct THelpTopic {
+    THelpError Error = THelpError::None;
+    ULONG_PTR Context = 0;
+    QString Title; // plain text
+    QString Body;  // the topic's markup (HelpMarkup.h)
+};
+
+// Reads topic `context` of the help file at `path`. Never throws; a file of any content
+// gives either the topic or an error.
+THelpTopic ReadHelpTopic(const QString& path, ULONG_PTR context);
+
+// The folders a help file is looked for in, in order: the program's own folder, then
+// the data folder of an installation relative to it (so an installed tree can move).
+QStringList HelpFolders(const QString& programFolder);
+
+// The path of the help file `name` (a bare file name) in the first of `folders` that
+// has it; empty if none has, or if `name` is not a bare file name.
+QString FindHelpFile(const QString& name, const QStringList& folders);

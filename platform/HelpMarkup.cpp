@@ -1,0 +1,298 @@
+#include "HelpMarkup.h"
+
+#include <algorithm>
+
+namespace {
+
+bool IsBlank(std::string_view line) {
+    return std::all_of(line.begin(), line.end(),
+                       [](char c) { return c == ' ' || c == '\t' || c == '\r'; });
+}
+
+std::string_view Trim(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(" \t\r");
+    return text.substr(first, last - first + 1);
+}
+
+void Join(std::string& text, std::string_view line) {
+    line = Trim(line);
+    if (line.empty()) {
+        return;
+    }
+    if (!text.empty()) {
+        text += ' ';
+    }
+    text += line;
+}
+
+void AddText(std::vector<THelpSpan>& spans, std::string_view text) {
+    if (text.empty()) {
+        return;
+    }
+    if (!spans.empty() && spans.back().Target.empty()) {
+        spans.back().Text += text;
+    } else {
+        spans.push_back(THelpSpan{std::string(text), {}});
+    }
+}
+
+// Splits a block's joined text into plain text and "[text](target)" links.
+std::vector<THelpSpan> ParseSpans(std::string_view text) {
+    std::vector<THelpSpan> spans;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const auto open = text.find('[', at);
+        if (open == std::string_view::npos) {
+            break;
+        }
+        const auto close = text.find(']', open + 1);
+        const auto nested = text.find('[', open + 1);
+        const bool hasTarget = close != std::string_view::npos && close + 1 < text.size() &&
+                               text[close + 1] == '(' && (nested > close);
+        const auto end = hasTarget ? text.find(')', close + 2) : std::string_view::npos;
+        if (end == std::string_view::npos) {
+            AddText(spans, text.substr(at, open + 1 - at));
+            at = open + 1;
+            continue;
+        }
+        const std::string_view label = text.substr(open + 1, close - open - 1);
+        const std::string_view target = text.substr(close + 2, end - close - 2);
+        const bool spaced = target.find_first_of(" \t") != std::string_view::npos;
+        if (label.empty() || target.empty() || spaced) {
+            AddText(spans, text.substr(at, open + 1 - at));
+            at = open + 1;
+            continue;
+        }
+        AddText(spans, text.substr(at, open - at));
+        spans.push_back(THelpSpan{std::string(label), std::string(target)});
+        at = end + 1;
+    }
+    AddText(spans, text.substr(std::min(at, text.size())));
+    return spans;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        const char c = text[i];
+        const char lower = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+        if (lower != prefix[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+class TBlockBuilder {
+  public:
+    void Line(std::string_view line) {
+        const std::string_view trimmed = Trim(line);
+        if (lines_ == 0 && StartsWith(trimmed, "## ")) {
+            kind_ = THelpBlockKind::Heading;
+            Join(text_, trimmed.substr(3));
+        } else if (kind_ != THelpBlockKind::Heading && StartsWith(trimmed, "- ")) {
+            Flush();
+            kind_ = THelpBlockKind::ListItem;
+            Join(text_, trimmed.substr(2));
+        } else {
+            Join(text_, trimmed);
+        }
+        ++lines_;
+    }
+
+    void End() {
+        Flush();
+        kind_ = THelpBlockKind::Paragraph;
+        lines_ = 0;
+    }
+
+    std::vector<THelpBlock> Blocks() && { return std::move(blocks_); }
+
+  private:
+    void Flush() {
+        if (!text_.empty()) {
+            blocks_.push_back(THelpBlock{kind_, ParseSpans(text_)});
+        }
+        text_.clear();
+    }
+
+    std::vector<THelpBlock> blocks_;
+    THelpBlockKind kind_ = THelpBlockKind::Paragraph;
+    std::string text_;
+    int lines_ = 0;
+};
+
+void AppendEscaped(std::string& html, std::string_view text) {
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            html += "&amp;";
+            break;
+        case '<':
+            html += "&lt;";
+            break;
+        case '>':
+            html += "&gt;";
+            break;
+        case '"':
+            html += "&quot;";
+            break;
+        case '\'':
+            html += "&#39;";
+            break;
+        default:
+            html += c;
+        }
+    }
+}
+
+void AppendSpans(std::string& html, const std::vector<THelpSpan>& spans) {
+    for (const THelpSpan& span : spans) {
+        const THelpTarget target =
+            span.Target.empty() ? THelpTarget{} : ClassifyHelpTarget(span.Target);
+        if (target.Kind == THelpTargetKind::Unknown) {
+            AppendEscaped(html, span.Text);
+            continue;
+        }
+        html += "<a href=\"";
+        if (target.Kind == THelpTargetKind::Topic) {
+            html += HelpTopicScheme;
+            html += ':';
+            html += std::to_string(target.Topic);
+        } else {
+            AppendEscaped(html, span.Target);
+        }
+        html += "\">";
+        AppendEscaped(html, span.Text);
+        html += "</a>";
+    }
+}
+
+// The length of the UTF-8 sequence that starts with byte `lead`, or 0 if none does.
+int SequenceLength(unsigned char lead) {
+    if (lead < 0x80) {
+        return 1;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        return 2;
+    }
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        return 3;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        return 4;
+    }
+    return 0;
+}
+
+} // namespace
+
+std::vector<THelpBlock> ParseHelpMarkup(std::string_view body) {
+    TBlockBuilder builder;
+    while (!body.empty()) {
+        const auto end = body.find('\n');
+        const std::string_view line = body.substr(0, end);
+        body = end == std::string_view::npos ? std::string_view{} : body.substr(end + 1);
+        if (IsBlank(line)) {
+            builder.End();
+        } else {
+            builder.Line(line);
+        }
+    }
+    builder.End();
+    return std::move(builder).Blocks();
+}
+
+THelpTarget ClassifyHelpTarget(std::string_view target) {
+    if (!target.empty() && target.size() <= 9 &&
+        std::all_of(target.begin(), target.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        const std::int64_t topic = std::stoll(std::string(target));
+        if (topic > 0) {
+            return {THelpTargetKind::Topic, topic};
+        }
+        return {};
+    }
+    std::size_t prefix = 0;
+    for (const std::string_view scheme : {"http://", "https://", "mailto:"}) {
+        if (StartsWithNoCase(target, scheme)) {
+            prefix = scheme.size();
+        }
+    }
+    const std::string_view rest = target.substr(prefix);
+    const bool printable = std::all_of(rest.begin(), rest.end(), [](char c) {
+        return c > ' ' && c < 0x7F && c != '"' && c != '<' && c != '>' && c != '\\' && c != '`';
+    });
+    if (prefix == 0 || rest.empty() || !printable) {
+        return {};
+    }
+    return {THelpTargetKind::Outside, 0};
+}
+
+std::string RenderHelpHtml(std::string_view title, std::string_view body) {
+    std::string html = "<h2>";
+    AppendEscaped(html, Trim(title));
+    html += "</h2>\n";
+    bool inList = false;
+    for (const THelpBlock& block : ParseHelpMarkup(body)) {
+        const bool item = block.Kind == THelpBlockKind::ListItem;
+        if (item != inList) {
+            html += item ? "<ul>\n" : "</ul>\n";
+            inList = item;
+        }
+        const char* tag = item                                      ? "li"
+                          : block.Kind == THelpBlockKind::Heading ? "h3"
+                                                                   : "p";
+        html += std::string("<") + tag + ">";
+        AppendSpans(html, block.Spans);
+        html += std::string("</") + tag + ">\n";
+    }
+    if (inList) {
+        html += "</ul>\n";
+    }
+    return html;
+}
+
+bool IsCleanHelpText(std::string_view text, bool multiline) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        const int length = SequenceLength(lead);
+        if (length == 0 || at + std::size_t(length) > text.size()) {
+            return false;
+        }
+        if (length == 1) {
+            const bool control = lead < 0x20 || lead == 0x7F;
+            const bool allowed = multiline && (lead == '\n' || lead == '\t' || lead == '\r');
+            if (control && !allowed) {
+                return false;
+            }
+        }
+        std::uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
+        for (int i = 1; i < length; ++i) {
+            const auto next = static_cast<unsigned char>(text[at + std::size_t(i)]);
+            if ((next & 0xC0) != 0x80) {
+                return false;
+            }
+            code = (code << 6) | (next & 0x3F);
+        }
+        const bool overlong =
+            (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+        const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+        const bool c1Control = code >= 0x80 && code <= 0x9F;
+        if (overlong || surrogate || code > 0x10FFFF || c1Control) {
+            return false;
+        }
+        at += std::size_t(length);
+    }
+    return true;
+}

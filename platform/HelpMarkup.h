@@ -1,0 +1,53 @@
+// The help topics' text: paragraphs, headings and list items with links, parsed
+// from a small plain-text markup and turned into the HTML the viewer shows.
+//
+// The markup, one topic body at a time (UTF-8):
+//   - blocks are separated by empty lines; the lines of a block are joined by a blank;
+//   - a block that starts with "## " is a heading;
+//   - a line that starts with "- " starts a list item;
+//   - "[text](30)" links to topic 30, "[text](https://…)" or "[text](mailto:…)" to an
+//     outside address; a link with any other target shows only its text.
+// Everything else is text: characters that mean something in HTML are escaped.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct THelpSpan {
+    std::string Text;
+    std::string Target; // empty for plain text
+    friend bool operator==(const THelpSpan&, const THelpSpan&) = default;
+};
+
+enum class THelpBlockKind { Paragraph, Heading, ListItem };
+
+struct THelpBlock {
+    THelpBlockKind Kind = THelpBlockKind::Paragraph;
+    std::vector<THelpSpan> Spans;
+    friend bool operator==(const THelpBlock&, const THelpBlock&) = default;
+};
+
+enum class THelpTargetKind { Topic, Outside, Unknown };
+
+struct THelpTarget {
+    THelpTargetKind Kind = THelpTargetKind::Unknown;
+    std::int64_t Topic = 0; // the topic's context number, for Kind Topic
+};
+
+// The scheme of the viewer's links to other topics: "topic:30".
+inline constexpr std::string_view HelpTopicScheme = "topic";
+
+std::vector<THelpBlock> ParseHelpMarkup(std::string_view body);
+
+// What a link's target points at: a topic number (1 to 999999999), an http, https or
+// mailto address made of printable ASCII, or something the viewer does not follow.
+THelpTarget ClassifyHelpTarget(std::string_view target);
+
+// The page the viewer shows for a topic: its title as a heading, then its body.
+std::string RenderHelpHtml(std::string_view title, std::string_view body);
+
+// Whether text is well-formed UTF-8 free of control characters; line breaks and tabs
+// are allowed only when multiline is set.
+bool IsCleanHelpText(std::string_view text, bool multiline);

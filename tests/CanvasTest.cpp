@@ -1,0 +1,221 @@
+// The drawing surface's pixel rules, checked on an image.
+#include "Graphics.h"
+#include "ShortString.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QRgb kMarker = qRgb(0, 200, 0); // what the image holds where nothing was drawn
+
+class CanvasTest : public ::testing::Test {
+  protected:
+    CanvasTest() : image(40, 30, QImage::Format_RGB32), canvas(&image) {
+        image.fill(kMarker);
+        canvas.Pen.Color = clRed;
+        canvas.Brush.Color = clBlue;
+        canvas.Font.Face.setFamily("DejaVu Sans");
+        canvas.Font.Face.setPixelSize(11);
+        canvas.Font.Face.setStyleStrategy(QFont::NoAntialias);
+        canvas.Font.Color = clBlack;
+    }
+
+    QRgb At(int x, int y) const { return image.pixel(x, y); }
+
+    // The smallest rectangle holding every pixel that is not the marker.
+    QRect Painted() const {
+        QRect box;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (At(x, y) != kMarker) {
+                    box |= QRect(x, y, 1, 1);
+                }
+            }
+        }
+        return box;
+    }
+
+    QImage image;
+    TCanvas canvas;
+};
+
+const QRgb kRed = qRgb(255, 0, 0);
+const QRgb kBlue = qRgb(0, 0, 255);
+
+} // namespace
+
+TEST(Colors, FixedColorsHaveRedInTheLowestByteAndSystemColorsComeFromThePalette) {
+    EXPECT_EQ(ColorToRGB(clRed), QColor(255, 0, 0));
+    EXPECT_EQ(ColorToRGB(clBlue), QColor(0, 0, 255));
+    EXPECT_EQ(ColorToRGB(clBlack), QColor(0, 0, 0));
+    EXPECT_EQ(ColorToRGB(0x00336699), QColor(0x99, 0x66, 0x33));
+    const QPalette palette = QGuiApplication::palette();
+    EXPECT_EQ(ColorToRGB(clBtnFace), palette.color(QPalette::Button));
+    EXPECT_EQ(ColorToRGB(clWindowText), palette.color(QPalette::WindowText));
+    EXPECT_EQ(ColorToRGB(clBtnText), palette.color(QPalette::ButtonText));
+}
+
+TEST_F(CanvasTest, RectangleOutlinesLeftToRightMinusOneAndFillsTheInside) {
+    canvas.Rectangle(TRect{2, 3, 8, 7});
+    EXPECT_EQ(Painted(), QRect(QPoint(2, 3), QPoint(7, 6)));
+    for (int x = 2; x <= 7; ++x) {
+        EXPECT_EQ(At(x, 3), kRed) << x;
+        EXPECT_EQ(At(x, 6), kRed) << x;
+    }
+    for (int y = 3; y <= 6; ++y) {
+        EXPECT_EQ(At(2, y), kRed) << y;
+        EXPECT_EQ(At(7, y), kRed) << y;
+    }
+    for (int y = 4; y <= 5; ++y) {
+        for (int x = 3; x <= 6; ++x) {
+            EXPECT_EQ(At(x, y), kBlue) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(CanvasTest, EllipseStaysWithinTheRectangleOutlineAndTouchesEachSide) {
+    canvas.Ellipse(TRect{5, 4, 25, 20});
+    EXPECT_EQ(Painted(), QRect(QPoint(5, 4), QPoint(24, 19)));
+    EXPECT_EQ(At(15, 12), kBlue) << "the inside takes the brush";
+    EXPECT_EQ(At(5, 4), kMarker) << "the corners stay untouched";
+    bool penOnEachSide[4] = {};
+    for (int y = 4; y <= 19; ++y) {
+        penOnEachSide[0] |= At(5, y) == kRed;
+        penOnEachSide[1] |= At(24, y) == kRed;
+    }
+    for (int x = 5; x <= 24; ++x) {
+        penOnEachSide[2] |= At(x, 4) == kRed;
+        penOnEachSide[3] |= At(x, 19) == kRed;
+    }
+    for (bool touched : penOnEachSide) {
+        EXPECT_TRUE(touched);
+    }
+}
+
+TEST_F(CanvasTest, PolylineSegmentsIncludeTheirStartAndLeaveOutOnlyTheLastPoint) {
+    struct Case {
+        const char* name;
+        std::vector<TPoint> points;
+        std::vector<QPoint> painted;
+        std::vector<QPoint> unpainted;
+    };
+    const Case cases[] = {
+        {"rightwards", {{2, 2}, {6, 2}}, {{2, 2}, {5, 2}}, {{6, 2}, {1, 2}}},
+        {"leftwards", {{6, 2}, {2, 2}}, {{6, 2}, {3, 2}}, {{2, 2}, {7, 2}}},
+        {"downwards", {{3, 1}, {3, 5}}, {{3, 1}, {3, 4}}, {{3, 5}}},
+        {"upwards", {{3, 5}, {3, 1}}, {{3, 5}, {3, 2}}, {{3, 1}}},
+        {"diagonal", {{1, 1}, {5, 5}}, {{1, 1}, {2, 2}, {4, 4}}, {{5, 5}}},
+        // A closed outline returns to its first point, which the first segment paints.
+        {"closed triangle",
+         {{10, 20}, {15, 10}, {20, 20}, {10, 20}},
+         {{10, 20}, {15, 10}, {20, 20}, {15, 20}},
+         {}},
+        {"single point", {{4, 4}}, {}, {{4, 4}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        image.fill(kMarker);
+        canvas.Polyline(c.points);
+        for (const QPoint& p : c.painted) {
+            EXPECT_EQ(At(p.x(), p.y()), kRed) << p.x() << "," << p.y();
+        }
+        for (const QPoint& p : c.unpainted) {
+            EXPECT_EQ(At(p.x(), p.y()), kMarker) << p.x() << "," << p.y();
+        }
+    }
+}
+
+TEST_F(CanvasTest, TriangleBaseRunsFromLeftToRightInclusive) {
+    canvas.Polyline({{10, 20}, {15, 10}, {20, 20}, {10, 20}});
+    for (int x = 10; x <= 20; ++x) {
+        EXPECT_EQ(At(x, 20), kRed) << x;
+    }
+    EXPECT_EQ(Painted(), QRect(QPoint(10, 10), QPoint(20, 20)));
+}
+
+TEST_F(CanvasTest, TextOutFillsItsCellWithTheBrushAndDrawsInTheFontColour) {
+    const QString text = QString::fromUtf8("Круг");
+    const int width = canvas.TextWidth(text);
+    ASSERT_GT(width, 0);
+    EXPECT_EQ(canvas.TextHeight(text), 13) << "a line of the window's font is 13 pixels high";
+    canvas.TextOut(3, 4, text);
+    EXPECT_EQ(Painted(), QRect(3, 4, width, 13));
+    int black = 0, blue = 0;
+    for (int y = 4; y < 17; ++y) {
+        for (int x = 3; x < 3 + width; ++x) {
+            black += At(x, y) == qRgb(0, 0, 0);
+            blue += At(x, y) == kBlue;
+        }
+    }
+    EXPECT_GT(black, 10);
+    EXPECT_EQ(black + blue, width * 13) << "text is drawn without blending";
+}
+
+TEST_F(CanvasTest, FillRectUsesTheBrushAndEveryCallKeepsToTheClipRectangle) {
+    canvas.FillRect(TRect{1, 1, 4, 3});
+    EXPECT_EQ(Painted(), QRect(QPoint(1, 1), QPoint(3, 2)));
+    EXPECT_EQ(At(1, 1), kBlue);
+
+    image.fill(kMarker);
+    canvas.SetClipRect(TRect{10, 10, 20, 20});
+    EXPECT_EQ(canvas.ClipRect(), (TRect{10, 10, 20, 20}));
+    canvas.FillRect(TRect{0, 0, 40, 30});
+    canvas.Rectangle(TRect{5, 5, 15, 15});
+    canvas.Polyline({{0, 12}, {39, 12}});
+    canvas.Ellipse(TRect{0, 0, 40, 30});
+    canvas.TextOut(0, 8, QString::fromUtf8("Зигзаг"));
+    EXPECT_EQ(Painted(), QRect(10, 10, 10, 10));
+    canvas.ResetClipRect();
+    EXPECT_EQ(canvas.ClipRect(), (TRect{0, 0, 40, 30}));
+}
+
+TEST_F(CanvasTest, ExtremeCoordinatesDrawOnlyTheVisiblePartAndReturnAtOnce) {
+    const std::int32_t lo = INT32_MIN, hi = INT32_MAX;
+    canvas.Polyline({{lo, lo}, {hi, hi}, {lo, hi}, {hi, lo}});
+    canvas.Rectangle(TRect{lo, lo, hi, hi});
+    canvas.Ellipse(TRect{lo, lo, hi, hi});
+    canvas.FillRect(TRect{hi, hi, lo, lo});
+    canvas.TextOut(hi, hi, "x");
+    canvas.TextOut(lo, lo, "x");
+    // The big rectangle's inside covers the whole image with the brush.
+    EXPECT_EQ(At(20, 15), kBlue);
+    image.fill(kMarker);
+    canvas.Polyline({{-1000000000, 5}, {1000000000, 5}});
+    for (int x = 0; x < image.width(); ++x) {
+        EXPECT_EQ(At(x, 5), kRed) << x;
+    }
+}
+
+TEST_F(CanvasTest, EveryDrawingCallReportsTheRectangleItChanged) {
+    std::vector<QRect> changed;
+    canvas.OnChange = [&changed](const QRect& rect) { changed.push_back(rect); };
+    canvas.Rectangle(TRect{2, 3, 8, 7});
+    canvas.Polyline({{1, 1}, {5, 1}});
+    canvas.TextOut(0, 10, "ab");
+    ASSERT_EQ(changed.size(), 3u);
+    EXPECT_EQ(changed[0], QRect(2, 3, 6, 4));
+    EXPECT_TRUE(changed[1].contains(QRect(1, 1, 4, 1)));
+    EXPECT_EQ(changed[2].topLeft(), QPoint(0, 10));
+}
+
+TEST(ShortStrings, KeepTheFirstCharactersAndConvertTheWholeCodePage) {
+    ShortString<15> title = "Прямоугольник-длинное";
+    EXPECT_EQ(title.Length(), 15);
+    EXPECT_EQ(title.ToUnicode(), QString::fromUtf8("Прямоугольник-д"));
+    title = "Круг";
+    EXPECT_EQ(title.Length(), 4);
+    EXPECT_EQ(title.Bytes(), std::string("\xCA\xF0\xF3\xE3"));
+
+    // Every byte but the one unassigned (0x98) survives the way through Unicode.
+    for (int byte = 1; byte < 256; ++byte) {
+        if (byte == 0x98) {
+            continue;
+        }
+        const std::string one(1, char(byte));
+        EXPECT_EQ(UnicodeToCp1251(Cp1251ToUnicode(one)), one) << byte;
+    }
+    EXPECT_EQ(Cp1251ToUnicode("\xA8\xB8\xB9\x88"), QString::fromUtf8("Ёё№€"));
+    EXPECT_EQ(UnicodeToCp1251(QString::fromUtf8("日本")), "??");
+}
