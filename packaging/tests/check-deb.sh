@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Builds the Debian package with CPack (into the given folder, not the build's top),
+# checks its control fields and the files it holds, and unpacks it into <out>/root
+# for the start-up test. Nothing is installed into the system.
+# Usage: check-deb.sh <build dir> <out dir> <component id> <size>...
+set -euo pipefail
+build=$1 out=$2 id=$3
+shift 3
+rm -rf "$out"
+mkdir -p "$out"
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1 ||
+    { cat "$out/cpack.log"; echo "FAIL: cpack"; exit 1; }
+debs=("$out"/orvenna_*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] ||
+    { ls "$out"; echo "FAIL: expected one orvenna_*.deb in $out"; exit 1; }
+deb=${debs[0]}
+echo "package: $(basename "$deb")"
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# Control fields: the name, and dependencies worked out from the binary by
+# dpkg-shlibdeps (Qt's widgets library, the C library) plus Qt's window-system plugins.
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = orvenna ] || fail "Package is \"$(field Package)\""
+[ "$(field Architecture)" = "$(dpkg --print-architecture)" ] ||
+    fail "Architecture is \"$(field Architecture)\""
+depends=$(field Depends)
+echo "Depends: $depends"
+for library in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6 qt6-qpa-plugins; do
+    # shellcheck disable=SC2076
+    [[ ", $depends," =~ ", $library"[\ ,] ]] || fail "Depends lacks $library"
+done
+
+# The files, as dpkg-deb lists them ("./usr/bin/orvenna" and so on).
+contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
+expected=(
+    ./usr/bin/orvenna
+    ./usr/share/orvenna/Base.db
+    ./usr/share/applications/orvenna.desktop
+    "./usr/share/metainfo/$id.metainfo.xml"
+    ./usr/share/doc/orvenna/copyright
+    ./usr/share/icons/hicolor/scalable/apps/orvenna.svg
+)
+for size in "$@"; do
+    expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/orvenna.png")
+done
+for path in "${expected[@]}"; do
+    grep -qxF "$path" <<<"$contents" || fail "the package lacks $path"
+done
+# Every file belongs under /usr, none is left from the build tree.
+stray=$(grep -v '^\./usr/\|^\./$' <<<"$contents" || true)
+[ -z "$stray" ] || fail "files outside /usr: $stray"
+
+# The program as packaged: stripped, and not tied to the build's libraries.
+dpkg-deb -x "$deb" "$out/root"
+program=$out/root/usr/bin/orvenna
+kind=$(file -b "$program")
+[[ $kind == ELF* && $kind == *", stripped"* ]] || fail "the program is \"$kind\""
+if readelf -d "$program" | grep -E 'R(UN)?PATH' | grep -q "$build"; then
+    fail "the program's library path points into the build: $(readelf -d "$program" | grep -E 'R(UN)?PATH')"
+fi
+
+[ "$failures" -eq 0 ] || exit 1
+echo "package contents:"
+grep -v '/$' <<<"$contents"
