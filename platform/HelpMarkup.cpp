@@ -249,9 +249,7 @@ std::string RenderHelpHtml(std::string_view title, std::string_view body) {
             html += item ? "<ul>\n" : "</ul>\n";
             inList = item;
         }
-        const char* tag = item                                      ? "li"
-                          : block.Kind == THelpBlockKind::Heading ? "h3"
-                                                                   : "p";
+        const char* tag = item ? "li" : block.Kind == THelpBlockKind::Heading ? "h3" : "p";
         html += std::string("<") + tag + ">";
         AppendSpans(html, block.Spans);
         html += std::string("</") + tag + ">\n";
@@ -285,8 +283,7 @@ bool IsCleanHelpText(std::string_view text, bool multiline) {
             }
             code = (code << 6) | (next & 0x3F);
         }
-        const bool overlong =
-            (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+        const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
         const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
         const bool c1Control = code >= 0x80 && code <= 0x9F;
         if (overlong || surrogate || code > 0x10FFFF || c1Control) {

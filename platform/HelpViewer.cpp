@@ -1,5 +1,246 @@
 #include "HelpViewer.h"
 
-bool ShowHelpTopic(HWND, const QString&, ULONG_PTR) {
-    return false;
+#include "HelpMarkup.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QScreen>
+#include <QStyle>
+#include <QTextBrowser>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+QPointer<THelpViewer>& Viewer() {
+    static QPointer<THelpViewer> viewer;
+    return viewer;
+}
+
+QStringList& FoldersOverride() {
+    static QStringList folders;
+    return folders;
+}
+
+QStringList Folders() {
+    if (!FoldersOverride().isEmpty()) {
+        return FoldersOverride();
+    }
+    return HelpFolders(QCoreApplication::applicationDirPath());
+}
+
+// A text view that shows only what it is given: images, style sheets and anything
+// else a page could refer to are never loaded, from files or from the network.
+class THelpBrowser : public QTextBrowser {
+  public:
+    using QTextBrowser::QTextBrowser;
+    QVariant loadResource(int, const QUrl&) override { return {}; }
+};
+
+QString Quoted(const QString& text) {
+    return QStringLiteral("«%1»").arg(text);
+}
+
+} // namespace
+
+THelpViewer::THelpViewer()
+    : QWidget(nullptr, Qt::Window), browser_(new THelpBrowser(this)), back_(new QToolButton(this)),
+      forward_(new QToolButton(this)) {
+    setObjectName(QStringLiteral("HelpViewer"));
+    setWindowTitle(QStringLiteral("Справка"));
+    setAttribute(Qt::WA_QuitOnClose, false);
+    resize(480, 460);
+
+    auto* goBack =
+        new QAction(style()->standardIcon(QStyle::SP_ArrowBack), QStringLiteral("Назад"), this);
+    goBack->setShortcut(QKeySequence::Back);
+    connect(goBack, &QAction::triggered, this, &THelpViewer::Back);
+    back_->setDefaultAction(goBack);
+    auto* goForward =
+        new QAction(style()->standardIcon(QStyle::SP_ArrowForward), QStringLiteral("Вперёд"), this);
+    goForward->setShortcut(QKeySequence::Forward);
+    connect(goForward, &QAction::triggered, this, &THelpViewer::Forward);
+    forward_->setDefaultAction(goForward);
+    for (QToolButton* button : {back_, forward_}) {
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->setAutoRaise(true);
+    }
+
+    browser_->setObjectName(QStringLiteral("HelpText"));
+    browser_->setOpenLinks(false);
+    browser_->setOpenExternalLinks(false);
+    browser_->document()->setDefaultStyleSheet(
+        QStringLiteral("h2 { margin-bottom: 8px; } h3 { margin-top: 12px; } "
+                       "p, li { margin-bottom: 6px; }"));
+    connect(browser_, &QTextBrowser::anchorClicked, this, &THelpViewer::FollowLink);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(back_);
+    buttons->addWidget(forward_);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addLayout(buttons);
+    layout->addWidget(browser_);
+    UpdateButtons();
+}
+
+bool THelpViewer::Open(const QString& name, ULONG_PTR context) {
+    const bool same = current_ < history_.size() && history_[current_].Name == name &&
+                      history_[current_].Context == context;
+    if (!same) {
+        if (!history_.empty()) {
+            history_.resize(current_ + 1);
+        }
+        history_.push_back(TPlace{name, context});
+        current_ = history_.size() - 1;
+    }
+    return Show(history_[current_]);
+}
+
+void THelpViewer::Back() {
+    if (CanGoBack()) {
+        --current_;
+        Show(history_[current_]);
+    }
+}
+
+void THelpViewer::Forward() {
+    if (CanGoForward()) {
+        ++current_;
+        Show(history_[current_]);
+    }
+}
+
+bool THelpViewer::CanGoBack() const {
+    return !history_.empty() && current_ > 0;
+}
+
+bool THelpViewer::CanGoForward() const {
+    return current_ + 1 < history_.size();
+}
+
+QString THelpViewer::Text() const {
+    return browser_->toPlainText();
+}
+
+void THelpViewer::FollowLink(const QUrl& link) {
+    const QString scheme = link.scheme().toLower();
+    if (scheme == QLatin1String(HelpTopicScheme.data(), qsizetype(HelpTopicScheme.size()))) {
+        const THelpTarget target = ClassifyHelpTarget(link.path().toStdString());
+        if (target.Kind == THelpTargetKind::Topic && current_ < history_.size()) {
+            Open(history_[current_].Name, ULONG_PTR(target.Topic));
+        }
+        return;
+    }
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+        scheme == QLatin1String("mailto")) {
+        const QByteArray address = link.toEncoded();
+        ShellExecuteA(this, "open", address.constData(), nullptr, nullptr, SW_SHOW);
+    }
+}
+
+void THelpViewer::PlaceBeside(QWidget* owner) {
+    if (placed_) {
+        return;
+    }
+    placed_ = true;
+    QScreen* screen = owner ? owner->screen() : this->screen();
+    if (!screen) {
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    QRect frame(QPoint(), size());
+    if (owner && owner->isVisible()) {
+        const QRect beside = owner->window()->frameGeometry();
+        const int gap = 8;
+        int left = beside.right() + 1 + gap;
+        if (left + frame.width() > area.right() + 1) {
+            const int onLeft = beside.left() - gap - frame.width();
+            left = onLeft >= area.left() ? onLeft : area.right() + 1 - frame.width();
+        }
+        frame.moveTo(left, beside.top());
+    } else {
+        frame.moveCenter(area.center());
+    }
+    frame.moveLeft(std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width())));
+    frame.moveTop(std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height())));
+    move(frame.topLeft());
+}
+
+bool THelpViewer::Show(const TPlace& place) {
+    const QString path = FindHelpFile(place.Name, Folders());
+    shown_ = ReadHelpTopic(path, place.Context);
+    if (shown_.Error == THelpError::None) {
+        const std::string html =
+            RenderHelpHtml(shown_.Title.toStdString(), shown_.Body.toStdString());
+        browser_->setHtml(QString::fromStdString(html));
+        setWindowTitle(QStringLiteral("Справка — ") + shown_.Title);
+    } else {
+        const QString title = QStringLiteral("Справка недоступна");
+        browser_->setHtml(QStringLiteral("<h2>%1</h2><p>%2</p>")
+                              .arg(title, ErrorText(shown_, place.Name, path).toHtmlEscaped()));
+        setWindowTitle(QStringLiteral("Справка"));
+    }
+    UpdateButtons();
+    return shown_.Error == THelpError::None;
+}
+
+QString THelpViewer::ErrorText(const THelpTopic& topic, const QString& name,
+                               const QString& path) const {
+    switch (topic.Error) {
+    case THelpError::FileMissing:
+        return QStringLiteral("Не найден файл справки %1. Он ищется в папке программы, "
+                              "а затем в папке данных: %2.")
+            .arg(Quoted(name), Folders().join(QStringLiteral("; ")));
+    case THelpError::FileUnreadable:
+        return QStringLiteral("Файл справки %1 не удаётся открыть для чтения.").arg(Quoted(path));
+    case THelpError::NotHelpFile:
+        return QStringLiteral("Файл %1 не является файлом справки этой программы "
+                              "или повреждён.")
+            .arg(Quoted(path));
+    case THelpError::TopicMissing:
+        return QStringLiteral("В файле справки %1 нет раздела с номером %2.")
+            .arg(Quoted(name))
+            .arg(topic.Context);
+    case THelpError::None:
+        break;
+    }
+    return {};
+}
+
+void THelpViewer::UpdateButtons() {
+    back_->defaultAction()->setEnabled(CanGoBack());
+    forward_->defaultAction()->setEnabled(CanGoForward());
+}
+
+bool ShowHelpTopic(HWND owner, const QString& file, ULONG_PTR context) {
+    if (!Viewer()) {
+        Viewer() = new THelpViewer;
+        // The window belongs to no other: it goes when the application does.
+        qAddPostRoutine(CloseHelpViewer);
+    }
+    THelpViewer* viewer = Viewer();
+    const bool shown = viewer->Open(file, context);
+    viewer->PlaceBeside(owner);
+    viewer->setWindowState(viewer->windowState() & ~Qt::WindowMinimized);
+    viewer->show();
+    viewer->raise();
+    viewer->activateWindow();
+    return shown;
+}
+
+THelpViewer* HelpViewerWindow() {
+    return Viewer();
+}
+
+void CloseHelpViewer() {
+    delete Viewer().data();
+}
+
+void SetHelpFolders(const QStringList& folders) {
+    FoldersOverride() = folders;
 }

@@ -1,11 +1,77 @@
 // The help viewer: a window of its own that shows topics of a help file.
 #pragma once
 
+#include "HelpFile.h"
 #include "Windows.h"
 
 #include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <vector>
+
+class QTextBrowser;
+class QToolButton;
+class QUrl;
 
 // Shows topic `context` of the help file `file` (a bare name, looked for beside the
 // program and in its data directory), in the one viewer window. Returns whether the
 // topic could be shown.
 bool ShowHelpTopic(HWND owner, const QString& file, ULONG_PTR context);
+
+// The viewer window: the topic's title and text, links between topics, and back and
+// forward through the topics shown. It reads help files and writes nothing; links to
+// web and mail addresses go to ShellExecuteA, other links are ignored.
+class THelpViewer : public QWidget {
+    Q_OBJECT
+  public:
+    THelpViewer();
+
+    // Shows topic `context` of help file `name` and makes it the latest in the history.
+    // Returns whether the topic could be shown; if not, the window says why.
+    bool Open(const QString& name, ULONG_PTR context);
+    void Back();
+    void Forward();
+    bool CanGoBack() const;
+    bool CanGoForward() const;
+
+    // What the window shows now.
+    ULONG_PTR Context() const { return shown_.Context; }
+    THelpError Error() const { return shown_.Error; }
+    QString Title() const { return shown_.Title; }
+    QString Text() const;
+    QTextBrowser* Browser() const { return browser_; }
+
+    // Follows a link of the topic shown, as a click on it does.
+    void FollowLink(const QUrl& link);
+
+    // Places the window beside `owner` when it is shown the first time.
+    void PlaceBeside(QWidget* owner);
+
+  private:
+    struct TPlace {
+        QString Name;
+        ULONG_PTR Context = 0;
+    };
+
+    bool Show(const TPlace& place);
+    QString ErrorText(const THelpTopic& topic, const QString& name, const QString& path) const;
+    void UpdateButtons();
+
+    QTextBrowser* browser_;
+    QToolButton* back_;
+    QToolButton* forward_;
+    std::vector<TPlace> history_;
+    std::size_t current_ = 0;
+    THelpTopic shown_;
+    bool placed_ = false;
+};
+
+// The viewer window, or nullptr before the first topic was asked for.
+THelpViewer* HelpViewerWindow();
+
+// Closes the viewer window and forgets its history.
+void CloseHelpViewer();
+
+// Looks for help files in `folders` instead of beside the program (for tests); an
+// empty list restores the usual folders.
+void SetHelpFolders(const QStringList& folders);
