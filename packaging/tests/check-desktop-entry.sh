@@ -33,10 +33,11 @@ case ";$(value Categories)" in
 *";Education;"*) ;;
 *) echo "FAIL: Categories \"$(value Categories)\" lacks Education"; failures=$((failures + 1)) ;;
 esac
-# The comment is in Russian: mostly Cyrillic letters.
+# The comment is in Russian: Cyrillic letters, no Latin ones.
 comment=$(value Comment)
-cyrillic=$(printf '%s' "$comment" | grep -o '[А-Яа-яЁё]' | wc -l)
-latin=$(printf '%s' "$comment" | grep -o '[A-Za-z]' | wc -l)
+letters() { printf '%s' "$comment" | { grep -oP "$1" || true; } | wc -l; }
+cyrillic=$(letters '\p{Cyrillic}')
+latin=$(letters '\p{Latin}')
 if [ "$cyrillic" -lt 10 ] || [ "$latin" -gt 0 ]; then
     echo "FAIL: Comment \"$comment\" is not Russian"
     failures=$((failures + 1))
