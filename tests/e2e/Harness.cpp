@@ -1,0 +1,326 @@
+// Processes, the Xvfb server and input through xdotool.
+#include "Harness.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <poll.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace e2e {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string ErrnoText(const std::string& what) {
+    return what + ": " + std::strerror(errno);
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+bool WaitUntil(const std::function<bool()>& condition, Milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+        if (condition()) {
+            return true;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    return condition();
+}
+
+std::string Hex(Rgb colour) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%06X", unsigned(colour & 0xFFFFFF));
+    return text;
+}
+
+// --- Process ---------------------------------------------------------------------------
+
+Process::Process(const ProcessOptions& options) : log_(options.log) {
+    if (options.argv.empty()) {
+        throw std::invalid_argument("Process: no command");
+    }
+    // Everything the child needs is prepared before fork: after it, only exec.
+    std::map<std::string, std::string> variables;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        const auto equals = text.find('=');
+        if (equals != std::string::npos) {
+            variables[text.substr(0, equals)] = text.substr(equals + 1);
+        }
+    }
+    for (const auto& [name, value] : options.environment) {
+        if (value) {
+            variables[name] = *value;
+        } else {
+            variables.erase(name);
+        }
+    }
+    std::vector<std::string> environment;
+    for (const auto& [name, value] : variables) {
+        environment.push_back(name + "=" + value);
+    }
+    std::vector<char*> envp;
+    for (std::string& entry : environment) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    std::vector<std::string> arguments = options.argv;
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    const std::string directory = options.workingDirectory.string();
+
+    const std::string logPath = options.log.empty() ? "/dev/null" : options.log.string();
+    const int logFd = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int nullFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (logFd < 0 || nullFd < 0) {
+        throw std::runtime_error(ErrnoText("Process: cannot open " + logPath));
+    }
+
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        ::dup2(nullFd, 0);
+        ::dup2(logFd, 1);
+        ::dup2(logFd, 2);
+        int keep = 3;
+        if (options.passFd >= 0) {
+            if (options.passFd == 3) {
+                ::fcntl(3, F_SETFD, 0);
+            } else {
+                ::dup2(options.passFd, 3);
+            }
+            keep = 4;
+        }
+        ::close_range(unsigned(keep), ~0U, 0);
+        if (!directory.empty() && ::chdir(directory.c_str()) != 0) {
+            ::_exit(126);
+        }
+        ::execvpe(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(logFd);
+    ::close(nullFd);
+    if (pid_ < 0) {
+        throw std::runtime_error(ErrnoText("Process: fork"));
+    }
+}
+
+Process::~Process() {
+    Stop();
+}
+
+bool Process::Reap(bool block) {
+    if (waitStatus_) {
+        return true;
+    }
+    int status = 0;
+    const pid_t result = ::waitpid(pid_, &status, block ? 0 : WNOHANG);
+    if (result == pid_) {
+        waitStatus_ = status;
+        return true;
+    }
+    return false;
+}
+
+bool Process::Running() {
+    return pid_ > 0 && !Reap(false);
+}
+
+std::optional<int> Process::WaitForExit(Milliseconds timeout) {
+    WaitUntil([this] { return !Running(); }, timeout);
+    if (waitStatus_ && WIFEXITED(*waitStatus_)) {
+        return WEXITSTATUS(*waitStatus_);
+    }
+    return std::nullopt;
+}
+
+std::string Process::Status() const {
+    if (!waitStatus_) {
+        return "running";
+    }
+    if (WIFEXITED(*waitStatus_)) {
+        return "exited with code " + std::to_string(WEXITSTATUS(*waitStatus_));
+    }
+    if (WIFSIGNALED(*waitStatus_)) {
+        const int signal = WTERMSIG(*waitStatus_);
+        return "ended by signal " + std::to_string(signal) + " (" + ::strsignal(signal) + ")";
+    }
+    return "ended";
+}
+
+void Process::Stop(Milliseconds grace) {
+    if (!Running()) {
+        return;
+    }
+    ::kill(pid_, SIGTERM);
+    if (!WaitUntil([this] { return !Running(); }, grace)) {
+        ::kill(pid_, SIGKILL);
+        Reap(true);
+    }
+}
+
+std::string Process::Log() const {
+    return log_.empty() ? std::string() : ReadFile(log_);
+}
+
+int RunCommand(const std::vector<std::string>& argv, const std::string& display,
+               std::string* output, Milliseconds timeout) {
+    char logName[] = "/tmp/orvenna-e2e-command-XXXXXX";
+    const int logFd = ::mkstemp(logName);
+    if (logFd < 0) {
+        throw std::runtime_error(ErrnoText("RunCommand: mkstemp"));
+    }
+    ::close(logFd);
+    int code = -1;
+    {
+        ProcessOptions options;
+        options.argv = argv;
+        options.environment = {{"DISPLAY", display}};
+        options.log = logName;
+        Process command(options);
+        code = command.WaitForExit(timeout).value_or(-1);
+        if (output) {
+            *output += command.Log();
+        }
+    }
+    std::filesystem::remove(logName);
+    return code;
+}
+
+// --- TemporaryDirectory ----------------------------------------------------------------
+
+TemporaryDirectory::TemporaryDirectory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "orvenna-e2e-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error(ErrnoText("mkdtemp " + pattern));
+    }
+    path_ = pattern;
+}
+
+TemporaryDirectory::~TemporaryDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+// --- XvfbServer ------------------------------------------------------------------------
+
+XvfbServer::XvfbServer(const std::filesystem::path& logDirectory, int width, int height)
+    : width_(width), height_(height) {
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0) {
+        throw std::runtime_error(ErrnoText("Xvfb: pipe"));
+    }
+    // -displayfd: the server picks a free display number and writes it to descriptor 3
+    // once it accepts connections.
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    ProcessOptions options;
+    options.argv = {"Xvfb", "-displayfd", "3",   "-screen", "0",
+                    screen, "-nolisten",  "tcp", "-noreset"};
+    options.log = logDirectory / "xvfb.log";
+    options.passFd = ready[1];
+    try {
+        process_ = std::make_unique<Process>(options);
+    } catch (...) {
+        ::close(ready[0]);
+        ::close(ready[1]);
+        throw;
+    }
+    ::close(ready[1]);
+
+    std::string number;
+    const auto deadline = Clock::now() + kPatience;
+    while (Clock::now() < deadline && number.find('\n') == std::string::npos) {
+        pollfd wait{ready[0], POLLIN, 0};
+        if (::poll(&wait, 1, 100) <= 0) {
+            continue;
+        }
+        char buffer[16];
+        const ssize_t got = ::read(ready[0], buffer, sizeof buffer);
+        if (got <= 0) {
+            break; // the server ended before it was ready
+        }
+        number.append(buffer, std::size_t(got));
+    }
+    ::close(ready[0]);
+    if (number.find('\n') == std::string::npos) {
+        process_->Stop();
+        throw std::runtime_error("Xvfb did not start (" + process_->Status() + "):\n" +
+                                 process_->Log());
+    }
+    display_ = ":" + number.substr(0, number.find('\n'));
+}
+
+XvfbServer::~XvfbServer() = default;
+
+// --- Input -----------------------------------------------------------------------------
+
+void Input::Xdotool(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "xdotool");
+    std::string output;
+    const int code = RunCommand(arguments, display_, &output);
+    if (code != 0) {
+        std::string command;
+        for (const std::string& argument : arguments) {
+            command += argument + " ";
+        }
+        throw std::runtime_error(command + "failed (" + std::to_string(code) + "): " + output);
+    }
+}
+
+void Input::MoveTo(Point screen) {
+    Xdotool({"mousemove", std::to_string(screen.x), std::to_string(screen.y)});
+    if (!WaitUntil([&] { return connection_.Pointer() == screen; })) {
+        throw std::runtime_error("the pointer did not reach " + std::to_string(screen.x) + "," +
+                                 std::to_string(screen.y));
+    }
+}
+
+void Input::Press(int button) {
+    Xdotool({"mousedown", std::to_string(button)});
+}
+
+void Input::Release(int button) {
+    Xdotool({"mouseup", std::to_string(button)});
+}
+
+void Input::Click(int button) {
+    Xdotool({"click", std::to_string(button)});
+}
+
+void Input::Keys(const std::vector<std::string>& keys) {
+    std::vector<std::string> arguments{"key"};
+    arguments.insert(arguments.end(), keys.begin(), keys.end());
+    Xdotool(arguments);
+}
+
+void Input::Focus(unsigned long window) {
+    Xdotool({"windowfocus", std::to_string(window)});
+    if (!WaitUntil([&] { return connection_.FocusWindow() == window; })) {
+        throw std::runtime_error("window " + std::to_string(window) + " did not get the focus");
+    }
+}
+
+} // namespace e2e

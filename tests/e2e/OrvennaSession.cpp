@@ -1,0 +1,240 @@
+// Orvenna on its own Xvfb server.
+#include "OrvennaSession.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <stdexcept>
+
+namespace e2e {
+
+namespace {
+
+bool IsMenu(const WindowInfo& window) {
+    return std::any_of(window.types.begin(), window.types.end(), [](const std::string& type) {
+        return type == "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU" ||
+               type == "_NET_WM_WINDOW_TYPE_POPUP_MENU";
+    });
+}
+
+// The keys that lead from a freshly opened "Тест" menu to the command's item, and
+// whether the way passes over to the next menu ("Справка") with Right, which opens it
+// with its first item active.
+struct MenuPath {
+    bool nextMenu;
+    std::vector<std::string> keys;
+};
+
+MenuPath PathTo(MenuCommand command) {
+    switch (command) {
+    case MenuCommand::Restart:
+        return {false, {"Down"}};
+    case MenuCommand::Exit:
+        return {false, {"Down", "Down"}}; // the separator is passed over
+    case MenuCommand::AboutTest:
+        return {true, {}};
+    case MenuCommand::AboutProgram:
+        return {true, {"Down"}};
+    }
+    throw std::invalid_argument("unknown menu command");
+}
+
+} // namespace
+
+std::filesystem::path ProgramPath() {
+    if (const char* program = std::getenv("ORVENNA_PROGRAM"); program && *program) {
+        return program;
+    }
+    return ORVENNA_BUILT_PROGRAM;
+}
+
+OrvennaSession::OrvennaSession(const LaunchOptions& options)
+    : temporary_(std::make_unique<TemporaryDirectory>()), home_(temporary_->Path() / "home") {
+    for (const char* folder : {"", "config", "cache", "data", "runtime"}) {
+        std::filesystem::create_directories(home_ / folder);
+    }
+    std::filesystem::permissions(home_ / "runtime", std::filesystem::perms::owner_all);
+
+    server_ = std::make_unique<XvfbServer>(temporary_->Path());
+    connection_ = std::make_unique<XConnection>(server_->Display());
+    input_ = std::make_unique<Input>(server_->Display(), *connection_);
+
+    ProcessOptions program;
+    program.argv = {ProgramPath().string()};
+    program.environment = {{"DISPLAY", server_->Display()},
+                           {"QT_QPA_PLATFORM", "xcb"},
+                           {"WAYLAND_DISPLAY", std::nullopt},
+                           {"QT_SCALE_FACTOR", std::nullopt},
+                           {"QT_SCREEN_SCALE_FACTORS", std::nullopt},
+                           {"QT_FONT_DPI", std::nullopt},
+                           {"HOME", home_.string()},
+                           {"XDG_CONFIG_HOME", (home_ / "config").string()},
+                           {"XDG_CACHE_HOME", (home_ / "cache").string()},
+                           {"XDG_DATA_HOME", (home_ / "data").string()},
+                           {"XDG_RUNTIME_DIR", (home_ / "runtime").string()}};
+    program.workingDirectory = options.workingDirectory.empty() ? home_ : options.workingDirectory;
+    program.log = temporary_->Path() / "orvenna.log";
+    program.environment.insert(program.environment.end(), options.environment.begin(),
+                               options.environment.end());
+    program_ = std::make_unique<Process>(program);
+
+    const long pid = program_->Pid();
+    std::optional<WindowInfo> main = connection_->WaitForWindow([pid](const WindowInfo& window) {
+        return window.pid == pid && window.viewable && !window.overrideRedirect;
+    });
+    if (!main) {
+        throw std::runtime_error("the main window did not show\n" + Diagnostics());
+    }
+    main_ = *main;
+    if (MenuBarHeight() <= 0) {
+        throw std::runtime_error("the main window is only " +
+                                 std::to_string(main_.geometry.Height()) + " pixels high");
+    }
+    input_->Focus(main_.id);
+    // The first paint has come when the figure band holds a black pixel.
+    if (!WaitForClient([](const Image& client) {
+            return client.Count({0, 10, kClientWidth, 61}, kBlack) > 0;
+        })) {
+        throw std::runtime_error("the main window shows no figures\n" + Diagnostics());
+    }
+}
+
+OrvennaSession::~OrvennaSession() {
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    if (test && testing::Test::HasFailure()) {
+        const std::string name = std::string(test->test_suite_name()) + "." + test->name();
+        std::string file = name + ".png";
+        std::replace(file.begin(), file.end(), '/', '_');
+        try {
+            if (ScreenImage().SavePng(file)) {
+                std::cerr << "The screen at the end of " << name << " is in "
+                          << std::filesystem::absolute(file).string() << "\n";
+            }
+        } catch (const std::exception& error) {
+            std::cerr << "No screen saved: " << error.what() << "\n";
+        }
+        std::cerr << Diagnostics() << "\n";
+    }
+    program_.reset();
+}
+
+Point OrvennaSession::ClientToScreen(Point client) const {
+    return {main_.geometry.left + client.x, main_.geometry.top + MenuBarHeight() + client.y};
+}
+
+Image OrvennaSession::ClientImage() {
+    const Point origin = ClientToScreen({0, 0});
+    return connection_->Grab(
+        {origin.x, origin.y, origin.x + kClientWidth, origin.y + kClientHeight});
+}
+
+Image OrvennaSession::WindowImage() {
+    return connection_->Grab(main_.geometry);
+}
+
+Image OrvennaSession::ScreenImage() {
+    return connection_->Grab({0, 0, server_->Width(), server_->Height()});
+}
+
+bool OrvennaSession::WaitForClient(const std::function<bool(const Image&)>& condition, Image* last,
+                                   Milliseconds timeout) {
+    Image image;
+    const bool met = WaitUntil(
+        [&] {
+            image = ClientImage();
+            return condition(image);
+        },
+        timeout);
+    if (last) {
+        *last = std::move(image);
+    }
+    return met;
+}
+
+void OrvennaSession::PointAt(Point client) {
+    input_->MoveTo(ClientToScreen(client));
+}
+
+void OrvennaSession::Click(int button) {
+    input_->Click(button);
+}
+
+void OrvennaSession::Press(int button) {
+    input_->Press(button);
+}
+
+void OrvennaSession::Release(int button) {
+    input_->Release(button);
+}
+
+std::vector<WindowInfo> OrvennaSession::OpenMenus() {
+    std::vector<WindowInfo> menus;
+    for (WindowInfo& window : connection_->TopLevelWindows()) {
+        if (window.pid == program_->Pid() && window.viewable && IsMenu(window)) {
+            menus.push_back(std::move(window));
+        }
+    }
+    return menus;
+}
+
+void OrvennaSession::Choose(MenuCommand command) {
+    const MenuPath path = PathTo(command);
+    // "Тест" is the menu bar's first title, at its left end.
+    input_->MoveTo({main_.geometry.left + 16, main_.geometry.top + MenuBarHeight() / 2});
+    input_->Click();
+    std::vector<WindowInfo> menus;
+    if (!WaitUntil([&] { return (menus = OpenMenus()).size() == 1; })) {
+        throw std::runtime_error("the menu \"Тест\" did not open\n" + Diagnostics());
+    }
+    if (path.nextMenu) {
+        const unsigned long first = menus.front().id;
+        input_->Keys({"Right"});
+        if (!WaitUntil([&] {
+                menus = OpenMenus();
+                return menus.size() == 1 && menus.front().id != first;
+            })) {
+            throw std::runtime_error("the menu \"Справка\" did not open\n" + Diagnostics());
+        }
+    }
+    std::vector<std::string> keys = path.keys;
+    keys.push_back("Return");
+    input_->Keys(keys);
+    if (!WaitUntil([&] { return OpenMenus().empty(); })) {
+        throw std::runtime_error("the menu did not close\n" + Diagnostics());
+    }
+}
+
+std::optional<WindowInfo> OrvennaSession::WaitForWindowTitled(const std::string& title,
+                                                              Milliseconds timeout) {
+    const long pid = program_->Pid();
+    return connection_->WaitForWindow(
+        [&](const WindowInfo& window) {
+            return window.pid == pid && window.viewable && window.title == title;
+        },
+        timeout);
+}
+
+std::optional<int> OrvennaSession::WaitForExit(Milliseconds timeout) {
+    return program_->WaitForExit(timeout);
+}
+
+std::string OrvennaSession::Diagnostics() {
+    std::string text = "The program (" + ProgramPath().string() + ") " + program_->Status();
+    const std::string log = program_->Log();
+    text += log.empty() ? ", with no output." : ", with this output:\n" + log;
+    return text;
+}
+
+bool OrvennaSession::SaveScreenshotIfAsked() {
+    const char* path = std::getenv("ORVENNA_SCREENSHOT");
+    if (path == nullptr || *path == '\0') {
+        return false;
+    }
+    if (!WindowImage().SavePng(path)) {
+        throw std::runtime_error(std::string("cannot write the screenshot ") + path);
+    }
+    return true;
+}
+
+} // namespace e2e

@@ -1,0 +1,107 @@
+// Orvenna running on an Xvfb server of its own, seen and driven as a user would: the
+// base of every end-to-end case.
+//
+//   e2e::OrvennaSession session;                  // Xvfb, the program, its main window
+//   session.PointAt({35, 35});                    // the real pointer over the square
+//   session.Click();                              // a real left click
+//   session.Choose(e2e::MenuCommand::AboutTest);  // "Справка → О тесте" by mouse and keys
+//   e2e::Image client = session.ClientImage();    // the client area's pixels
+#pragma once
+
+#include "Harness.h"
+
+namespace e2e {
+
+// The program to run: $ORVENNA_PROGRAM if it is set, otherwise the one this build made.
+std::filesystem::path ProgramPath();
+
+inline const std::string kCaption = "Вельмарский тест  Тервальд";
+inline constexpr int kClientWidth = 422;
+inline constexpr int kClientHeight = 247;
+
+// The menu commands, chosen the way a user does it: a click on "Тест" opens that menu
+// with no item active, then the arrow keys move and Enter chooses.
+enum class MenuCommand {
+    Restart,      // Тест → Начать заново
+    Exit,         // Тест → Выход
+    AboutTest,    // Справка → О тесте
+    AboutProgram, // Справка → О программе
+};
+
+struct LaunchOptions {
+    // Changes to the program's environment, on top of the session's own (DISPLAY, and
+    // HOME and the XDG folders inside Home()); nullopt removes a variable.
+    std::vector<std::pair<std::string, std::optional<std::string>>> environment;
+    // Where the program starts; empty: Home().
+    std::filesystem::path workingDirectory;
+};
+
+class OrvennaSession {
+  public:
+    // Starts Xvfb and the program, waits until the main window shows its figures and
+    // gives it the keyboard focus. Throws if any of that fails.
+    explicit OrvennaSession(const LaunchOptions& options = {});
+    // Ends the program if it still runs, then the server. When the test has failed, the
+    // screen is saved beside the test as "<suite>.<test>.png" and the program's output
+    // is printed.
+    ~OrvennaSession();
+    OrvennaSession(const OrvennaSession&) = delete;
+    OrvennaSession& operator=(const OrvennaSession&) = delete;
+
+    XvfbServer& Server() { return *server_; }
+    XConnection& X() { return *connection_; }
+    Input& User() { return *input_; }
+    Process& Program() { return *program_; }
+    // A fresh folder that holds the program's HOME and XDG folders, and nothing else.
+    const std::filesystem::path& Home() const { return home_; }
+
+    // The main window as found at start-up (its place does not change: there is no
+    // window manager to move it).
+    const WindowInfo& MainWindow() const { return main_; }
+    // The window's height above the client area.
+    int MenuBarHeight() const { return main_.geometry.Height() - kClientHeight; }
+    Point ClientToScreen(Point client) const;
+
+    // The pixels on the screen now.
+    Image ClientImage();
+    Image WindowImage();
+    Image ScreenImage();
+    // Waits until the client area's pixels satisfy `condition`; the last image seen is
+    // left in `last` if given.
+    bool WaitForClient(const std::function<bool(const Image&)>& condition, Image* last = nullptr,
+                       Milliseconds timeout = kPatience);
+
+    // The real pointer to a point of the client area (which may lie outside it).
+    void PointAt(Point client);
+    void Click(int button = 1);
+    void Press(int button = 1);
+    void Release(int button = 1);
+
+    void Choose(MenuCommand command);
+
+    // A viewable top-level window of the program with this title.
+    std::optional<WindowInfo> WaitForWindowTitled(const std::string& title,
+                                                  Milliseconds timeout = kPatience);
+    // Menus of the program now open on the screen.
+    std::vector<WindowInfo> OpenMenus();
+
+    // The program's exit code once it has ended, or nullopt.
+    std::optional<int> WaitForExit(Milliseconds timeout = kPatience);
+    // The program's state and output, for failure messages.
+    std::string Diagnostics();
+
+    // Saves the main window as a PNG file at $ORVENNA_SCREENSHOT, if that is set;
+    // returns whether it saved one.
+    bool SaveScreenshotIfAsked();
+
+  private:
+    std::unique_ptr<TemporaryDirectory> temporary_;
+    std::filesystem::path home_;
+    std::unique_ptr<XvfbServer> server_;
+    std::unique_ptr<XConnection> connection_;
+    std::unique_ptr<Input> input_;
+    std::unique_ptr<Process> program_;
+    WindowInfo main_;
+};
+
+} // namespace e2e

@@ -1,0 +1,308 @@
+// The help file: what the build makes, and how the reader takes good and bad files.
+#include "HelpFile.h"
+#include "HelpFormat.h"
+#include "HelpMarkup.h"
+#include "HelpTestFiles.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+#include <limits>
+#include <map>
+#include <random>
+#include <set>
+
+using namespace help_test;
+
+namespace {
+
+const std::map<ULONG_PTR, QString> kTopicTitles = {
+    {10, "Квадрат"},       {20, "Треугольник"}, {30, "Круг"},
+    {40, "Прямоугольник"}, {50, "Зигзаг"},      {60, "О тесте"},
+};
+
+// The share of Cyrillic letters among all letters of a text.
+double CyrillicShare(const QString& text) {
+    int letters = 0;
+    int cyrillic = 0;
+    for (const QChar c : text) {
+        if (c.isLetter()) {
+            ++letters;
+            cyrillic += c.script() == QChar::Script_Cyrillic ? 1 : 0;
+        }
+    }
+    return letters == 0 ? 0.0 : double(cyrillic) / letters;
+}
+
+// The topics that a body links to.
+std::set<std::int64_t> TopicLinks(const QString& body) {
+    std::set<std::int64_t> links;
+    for (const THelpBlock& block : ParseHelpMarkup(body.toStdString())) {
+        for (const THelpSpan& span : block.Spans) {
+            const THelpTarget target = ClassifyHelpTarget(span.Target);
+            if (target.Kind == THelpTargetKind::Topic) {
+                links.insert(target.Topic);
+            }
+        }
+    }
+    return links;
+}
+
+class HelpFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(folder_.isValid()); }
+
+    QString Path(const QString& name = QStringLiteral("Base.db")) const {
+        return folder_.filePath(name);
+    }
+
+    QTemporaryDir folder_;
+};
+
+} // namespace
+
+TEST_F(HelpFileTest, TheBuildMakesSixRussianTopicsThatLinkToEachOther) {
+    const QString built = QStringLiteral(ORVENNA_BUILT_HELP_FILE);
+    ASSERT_TRUE(QFileInfo::exists(built)) << "the build did not make " << built.toStdString();
+    for (const auto& [context, title] : kTopicTitles) {
+        SCOPED_TRACE(context);
+        const THelpTopic topic = ReadHelpTopic(built, context);
+        ASSERT_EQ(topic.Error, THelpError::None);
+        EXPECT_EQ(topic.Context, context);
+        EXPECT_EQ(topic.Title, title);
+        EXPECT_GT(topic.Body.size(), 1500) << "a topic worth reading is more than a line";
+        EXPECT_GT(CyrillicShare(topic.Body), 0.95);
+        const std::set<std::int64_t> links = TopicLinks(topic.Body);
+        for (const std::int64_t link : links) {
+            EXPECT_TRUE(kTopicTitles.count(ULONG_PTR(link))) << "a link to topic " << link;
+        }
+        EXPECT_FALSE(links.count(std::int64_t(context))) << "a topic links to itself";
+        // Every topic leads on to all the others, directly.
+        EXPECT_EQ(links.size(), kTopicTitles.size() - 1);
+    }
+    for (const ULONG_PTR context : {0u, 1u, 11u, 70u}) {
+        EXPECT_EQ(ReadHelpTopic(built, context).Error, THelpError::TopicMissing) << context;
+    }
+}
+
+TEST_F(HelpFileTest, AHandMadeHelpFileIsReadAsWritten) {
+    MakeDatabase(Path(), HelpFileLayout() +
+                             "INSERT INTO topic VALUES (30, 'Круг', "
+                             "'Первый абзац.\n\n## Раздел\n- пункт [Квадрат](10)\n');");
+    const THelpTopic topic = ReadHelpTopic(Path(), 30);
+    ASSERT_EQ(topic.Error, THelpError::None);
+    EXPECT_EQ(topic.Title, "Круг");
+    EXPECT_EQ(topic.Body, "Первый абзац.\n\n## Раздел\n- пункт [Квадрат](10)\n");
+    EXPECT_EQ(ReadHelpTopic(Path(), 10).Error, THelpError::TopicMissing);
+}
+
+TEST_F(HelpFileTest, ContextNumbersBeyondTheFilesRangeAreMissingTopics) {
+    const QString built = QStringLiteral(ORVENNA_BUILT_HELP_FILE);
+    const ULONG_PTR beyond = ULONG_PTR(std::numeric_limits<std::int64_t>::max()) + 1;
+    for (const ULONG_PTR context :
+         {ULONG_PTR(0), beyond, beyond + 30, std::numeric_limits<ULONG_PTR>::max()}) {
+        const THelpTopic topic = ReadHelpTopic(built, context);
+        EXPECT_EQ(topic.Error, THelpError::TopicMissing) << context;
+        EXPECT_EQ(topic.Context, context);
+    }
+}
+
+TEST_F(HelpFileTest, EveryBadFileGivesItsErrorAndNoTopic) {
+    const QByteArray built = BuiltHelpFile();
+    ASSERT_GT(built.size(), 3 * 4096);
+    const std::string layout = HelpFileLayout();
+    const auto bytes = [](QByteArray content) {
+        return [content](const QString& path) { WriteFile(path, content); };
+    };
+    const auto database = [](std::string sql) {
+        return [sql](const QString& path) { MakeDatabase(path, sql); };
+    };
+    QByteArray pageOverwritten = built;
+    pageOverwritten.replace(2 * 4096, 4096, RandomBytes(4096, 3));
+    const std::string topic = "INSERT INTO topic VALUES (30, ";
+
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> make;
+        THelpError expected;
+    };
+    const Case cases[] = {
+        {"no file at all", [](const QString&) {}, THelpError::FileMissing},
+        {"a folder of that name", [](const QString& path) { QDir().mkpath(path); },
+         THelpError::FileUnreadable},
+        {"an empty file", bytes({}), THelpError::NotHelpFile},
+        {"random bytes", bytes(RandomBytes(8192, 1)), THelpError::NotHelpFile},
+        {"an SQLite header, then random bytes",
+         bytes(QByteArray("SQLite format 3\0", 16) + RandomBytes(8176, 2)),
+         THelpError::NotHelpFile},
+        {"the help file cut to 100 bytes", bytes(built.left(100)), THelpError::NotHelpFile},
+        {"the help file cut to its first page", bytes(built.left(4096)), THelpError::NotHelpFile},
+        {"the help file cut in half", bytes(built.left(built.size() / 2)), THelpError::NotHelpFile},
+        {"the help file short of its last byte", bytes(built.chopped(1)), THelpError::NotHelpFile},
+        {"the help file with a page overwritten", bytes(pageOverwritten), THelpError::NotHelpFile},
+        {"another program's database",
+         database("CREATE TABLE notes(id INTEGER PRIMARY KEY, text TEXT);"
+                  "INSERT INTO notes VALUES (30, 'Круг');"),
+         THelpError::NotHelpFile},
+        {"the topic table without the help file's marks",
+         database(std::string(HelpFormat::TopicTable) + ";" + topic + "'Круг', 'Текст');"),
+         THelpError::NotHelpFile},
+        {"a later version of the format",
+         database(layout + "PRAGMA user_version = 2;" + topic + "'Круг', 'Текст');"),
+         THelpError::NotHelpFile},
+        {"a topic table of other columns",
+         database("PRAGMA application_id = " + std::to_string(HelpFormat::ApplicationId) +
+                  "; PRAGMA user_version = 1; CREATE TABLE topic(context INTEGER PRIMARY KEY, "
+                  "title, body, note);" +
+                  topic + "'Круг', 'Текст', '');"),
+         THelpError::NotHelpFile},
+        {"an added view",
+         database(layout + "CREATE VIEW pages AS SELECT * FROM topic;" + topic +
+                  "'Круг', 'Текст');"),
+         THelpError::NotHelpFile},
+        {"an added trigger",
+         database(layout +
+                  "CREATE TABLE log(x); CREATE TRIGGER t AFTER INSERT ON topic "
+                  "BEGIN INSERT INTO log VALUES (1); END;" +
+                  topic + "'Круг', 'Текст');"),
+         THelpError::NotHelpFile},
+        {"an added index",
+         database(layout + "CREATE INDEX titles ON topic(title);" + topic + "'Круг', 'Текст');"),
+         THelpError::NotHelpFile},
+        {"a title stored as bytes", database(layout + topic + "x'D09AD180D183D0B3', 'Текст');"),
+         THelpError::NotHelpFile},
+        {"a body that is not UTF-8", database(layout + topic + "'Круг', CAST(x'C0AF' AS TEXT));"),
+         THelpError::NotHelpFile},
+        {"a control character in the body",
+         database(layout + topic + "'Круг', 'звонок' || char(7));"), THelpError::NotHelpFile},
+        {"a line break in the title",
+         database(layout + topic + "'Кр' || char(10) || 'уг', 'Текст');"), THelpError::NotHelpFile},
+        {"an empty title", database(layout + topic + "'', 'Текст');"), THelpError::NotHelpFile},
+        {"a body beyond the bound", database(layout + topic + "'Круг', hex(zeroblob(140000)));"),
+         THelpError::NotHelpFile},
+        {"a help file beyond the size bound",
+         [&built](const QString& path) {
+             WriteFile(path, built);
+             ASSERT_TRUE(QFile::resize(path, HelpFormat::MaxFileBytes + 1));
+         },
+         THelpError::NotHelpFile},
+        {"a help file without the topic",
+         database(layout + "INSERT INTO topic VALUES (10, "
+                           "'Квадрат', 'Текст');"),
+         THelpError::TopicMissing},
+    };
+    int index = 0;
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        const QString path = Path(QStringLiteral("case%1.db").arg(index++));
+        item.make(path);
+        const THelpTopic read = ReadHelpTopic(path, 30);
+        EXPECT_EQ(read.Error, item.expected);
+        EXPECT_EQ(read.Context, 30u);
+        EXPECT_TRUE(read.Title.isEmpty());
+        EXPECT_TRUE(read.Body.isEmpty());
+    }
+}
+
+TEST_F(HelpFileTest, ReadingWritesNothingAndIgnoresJournalsBesideTheFile) {
+    WriteFile(Path(), BuiltHelpFile());
+    // Left-over journals: SQLite would roll a hot journal back into the file, and read
+    // a write-ahead log as part of it, unless the file is opened immutable.
+    WriteFile(Path("Base.db-journal"), RandomBytes(2048, 5));
+    WriteFile(Path("Base.db-wal"), RandomBytes(2048, 6));
+    QFile::setPermissions(Path(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    const auto snapshot = [this] {
+        std::map<QString, std::pair<QByteArray, QDateTime>> files;
+        for (const QFileInfo& info : QDir(folder_.path()).entryInfoList(QDir::Files)) {
+            files[info.fileName()] = {ReadFile(info.filePath()), info.lastModified()};
+        }
+        return files;
+    };
+    const auto before = snapshot();
+    for (const auto& [context, title] : kTopicTitles) {
+        const THelpTopic topic = ReadHelpTopic(Path(), context);
+        ASSERT_EQ(topic.Error, THelpError::None) << context;
+        EXPECT_EQ(topic.Title, title);
+    }
+    EXPECT_EQ(ReadHelpTopic(Path(), 70).Error, THelpError::TopicMissing);
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(HelpFileTest, AFolderNameWithUriCharactersNamesOnlyThatFolder) {
+    // Were the path passed to SQLite unescaped, "?" would end it and start parameters.
+    const QString folder = folder_.filePath(QStringLiteral("a?mode=rwc&immutable=0#b %41"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = QDir(folder).filePath(QStringLiteral("Base.db"));
+    WriteFile(path, BuiltHelpFile());
+    const THelpTopic topic = ReadHelpTopic(path, 30);
+    ASSERT_EQ(topic.Error, THelpError::None);
+    EXPECT_EQ(topic.Title, "Круг");
+    EXPECT_EQ(QDir(folder_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("a?mode=rwc&immutable=0#b %41")});
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("Base.db")});
+}
+
+TEST_F(HelpFileTest, DamagedCopiesOfTheHelpFileNeverYieldUncleanTopics) {
+    // Bytes of the real file changed at random places: every reading ends, in bounded
+    // time, with a topic of clean text or with an error.
+    const QByteArray built = BuiltHelpFile();
+    std::mt19937 random(2024);
+    std::map<THelpError, int> outcomes;
+    qint64 slowest = 0;
+    for (int round = 0; round < 300; ++round) {
+        QByteArray damaged = built;
+        const int changes = 1 + int(random() % 16);
+        for (int i = 0; i < changes; ++i) {
+            damaged[qsizetype(random() % std::uint32_t(damaged.size()))] = char(random() & 0xFF);
+        }
+        const QString path = Path(QStringLiteral("damaged%1.db").arg(round));
+        WriteFile(path, damaged);
+        QElapsedTimer timer;
+        timer.start();
+        const THelpTopic topic = ReadHelpTopic(path, 10 * (1 + random() % 6));
+        slowest = std::max(slowest, timer.elapsed());
+        ++outcomes[topic.Error];
+        if (topic.Error == THelpError::None) {
+            EXPECT_FALSE(topic.Title.isEmpty());
+            EXPECT_TRUE(IsCleanHelpText(topic.Title.toStdString(), false));
+            EXPECT_TRUE(IsCleanHelpText(topic.Body.toStdString(), true));
+        } else {
+            EXPECT_TRUE(topic.Title.isEmpty() && topic.Body.isEmpty());
+        }
+        QFile::remove(path);
+    }
+    EXPECT_LT(slowest, 3000) << "milliseconds for the slowest reading";
+    EXPECT_GT(outcomes[THelpError::NotHelpFile], 0) << "no damage was noticed";
+    EXPECT_FALSE(outcomes.count(THelpError::FileMissing));
+    EXPECT_FALSE(outcomes.count(THelpError::FileUnreadable));
+}
+
+TEST(HelpFolders, TheHelpFileIsFoundBesideTheProgramOrInTheInstalledTree) {
+    QTemporaryDir tree;
+    ASSERT_TRUE(tree.isValid());
+    const QDir root(tree.path());
+    const QString data = QStringLiteral(ORVENNA_DATA_DIR);
+    ASSERT_TRUE(root.mkpath("bin") && root.mkpath(data));
+    const QStringList folders = HelpFolders(root.filePath("bin"));
+    ASSERT_EQ(folders.size(), 2);
+    EXPECT_EQ(folders[0], root.filePath("bin"));
+    const QString installed = root.filePath(data + "/Base.db");
+    const QString beside = root.filePath("bin/Base.db");
+
+    EXPECT_EQ(FindHelpFile("Base.db", folders), QString()) << "no file anywhere";
+    WriteFile(installed, "installed");
+    EXPECT_EQ(FindHelpFile("Base.db", folders), installed);
+    WriteFile(beside, "beside");
+    EXPECT_EQ(FindHelpFile("Base.db", folders), beside);
+    // Only a bare file name is looked for; nothing can lead out of the folders.
+    WriteFile(root.filePath("Base.db"), "outside");
+    for (const char* name :
+         {"", ".", "..", "../Base.db", "../../bin/Base.db", "..\\Base.db", "/etc/hostname"}) {
+        EXPECT_EQ(FindHelpFile(name, folders), QString()) << name;
+    }
+}

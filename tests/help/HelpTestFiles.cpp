@@ -1,0 +1,57 @@
+#include "HelpTestFiles.h"
+
+#include "HelpFormat.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+#include <random>
+#include <sqlite3.h>
+
+namespace help_test {
+
+QByteArray BuiltHelpFile() {
+    return ReadFile(QStringLiteral(ORVENNA_BUILT_HELP_FILE));
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
+}
+
+QByteArray RandomBytes(int size, unsigned seed) {
+    std::mt19937 random(seed);
+    QByteArray bytes(size, '\0');
+    for (char& byte : bytes) {
+        byte = char(random() & 0xFF);
+    }
+    return bytes;
+}
+
+void MakeDatabase(const QString& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    const QByteArray name = QFile::encodeName(path);
+    ASSERT_EQ(
+        sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+        SQLITE_OK);
+    char* error = nullptr;
+    const int result = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+    const std::string message = error ? error : "";
+    sqlite3_free(error);
+    sqlite3_close(db);
+    ASSERT_EQ(result, SQLITE_OK) << message << "\n" << sql;
+}
+
+std::string HelpFileLayout() {
+    return "PRAGMA application_id = " + std::to_string(HelpFormat::ApplicationId) +
+           "; PRAGMA user_version = " + std::to_string(HelpFormat::Version) + "; " +
+           HelpFormat::TopicTable + ";";
+}
+
+} // namespace help_test

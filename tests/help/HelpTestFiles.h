@@ -1,0 +1,26 @@
+// Files for the help tests: the help file the build made, and hand-made databases and
+// byte strings, good and bad, written into temporary folders.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <string>
+
+namespace help_test {
+
+// The bytes of the Base.db that the build produced.
+QByteArray BuiltHelpFile();
+
+void WriteFile(const QString& path, const QByteArray& bytes);
+QByteArray ReadFile(const QString& path);
+
+// Bytes that no file format gives meaning to, the same for the same seed.
+QByteArray RandomBytes(int size, unsigned seed);
+
+// Creates an SQLite database at `path` by running `sql`; fails the test on an error.
+void MakeDatabase(const QString& path, const std::string& sql);
+
+// The SQL that lays out an empty help file of this program's format.
+std::string HelpFileLayout();
+
+} // namespace help_test

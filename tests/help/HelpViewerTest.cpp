@@ -1,0 +1,373 @@
+// The help viewer behind WinHelpA: topics by context number, its one window, links,
+// back and forward, bad help files, and a test run that the viewer cannot disturb.
+#include "HelpViewer.h"
+#include "HelpTestFiles.h"
+#include "Unit1.h"
+#include "Unit2.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <map>
+#include <vector>
+
+using namespace help_test;
+
+namespace {
+
+const std::map<ULONG_PTR, QString> kTopicTitles = {
+    {10, "Квадрат"},       {20, "Треугольник"}, {30, "Круг"},
+    {40, "Прямоугольник"}, {50, "Зигзаг"},      {60, "О тесте"},
+};
+
+std::vector<THelpViewer*> ViewerWindows() {
+    std::vector<THelpViewer*> viewers;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* viewer = qobject_cast<THelpViewer*>(widget)) {
+            viewers.push_back(viewer);
+        }
+    }
+    return viewers;
+}
+
+class HelpViewerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        CloseHelpViewer();
+        SetHelpFolders({});
+        SetShellHandler([this](const TShellCall& call) { shellCalls_.push_back(call); });
+    }
+
+    void TearDown() override {
+        CloseHelpViewer();
+        SetHelpFolders({});
+        SetShellHandler(nullptr);
+    }
+
+    static BOOL Help(ULONG_PTR context, const char* file = "Base.db", HWND owner = nullptr) {
+        return WinHelpA(owner, file, HELP_CONTEXT, context);
+    }
+
+    static THelpViewer& Viewer() {
+        THelpViewer* viewer = HelpViewerWindow();
+        if (viewer == nullptr) {
+            throw std::logic_error("no viewer window");
+        }
+        return *viewer;
+    }
+
+    static QToolButton* Button(const QString& text) {
+        for (QToolButton* button : Viewer().findChildren<QToolButton*>()) {
+            if (button->text() == text) {
+                return button;
+            }
+        }
+        throw std::logic_error("no button " + text.toStdString());
+    }
+
+    // Clicks the link to `href` in the topic shown, with the mouse, where it is drawn.
+    static void ClickLink(const QString& href) {
+        QTextBrowser* browser = Viewer().Browser();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Viewer()));
+        QTextDocument* document = browser->document();
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                if (fragment.charFormat().anchorHref() != href) {
+                    continue;
+                }
+                QTextCursor cursor(document);
+                cursor.setPosition(fragment.position() + fragment.length() / 2);
+                browser->setTextCursor(cursor);
+                browser->ensureCursorVisible();
+                const QPoint at = browser->cursorRect(cursor).center();
+                QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, at);
+                return;
+            }
+        }
+        FAIL() << "the topic has no link to " << href.toStdString();
+    }
+
+    std::vector<TShellCall> shellCalls_;
+};
+
+} // namespace
+
+TEST_F(HelpViewerTest, ShowsTheTopicOfEachContextNumber) {
+    QWidget owner;
+    for (const auto& [context, title] : kTopicTitles) {
+        SCOPED_TRACE(context);
+        EXPECT_EQ(Help(context, "Base.db", &owner), 1);
+        EXPECT_EQ(Viewer().Context(), context);
+        EXPECT_EQ(Viewer().Error(), THelpError::None);
+        EXPECT_EQ(Viewer().Title(), title);
+        EXPECT_EQ(Viewer().windowTitle(), "Справка — " + title);
+        EXPECT_TRUE(Viewer().Text().startsWith(title + "\n"))
+            << Viewer().Text().left(80).toStdString();
+        EXPECT_GT(Viewer().Text().size(), 1500);
+    }
+}
+
+TEST_F(HelpViewerTest, OneWindowIsReusedAndBroughtForward) {
+    QWidget owner;
+    owner.show();
+    Help(10, "Base.db", &owner);
+    THelpViewer* first = HelpViewerWindow();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_TRUE(first->isWindow());
+    EXPECT_EQ(first->windowModality(), Qt::NonModal);
+    EXPECT_TRUE(owner.isEnabled()) << "the viewer must not block its owner";
+    EXPECT_EQ(first->parentWidget(), nullptr);
+
+    Help(30, "Base.db", &owner);
+    first->showMinimized();
+    Help(60, "Base.db", &owner);
+    EXPECT_EQ(HelpViewerWindow(), first);
+    EXPECT_FALSE(first->isMinimized());
+    first->close();
+    EXPECT_FALSE(first->isVisible());
+    Help(20, "Base.db", &owner);
+    EXPECT_EQ(HelpViewerWindow(), first);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(ViewerWindows(), std::vector<THelpViewer*>{first});
+    EXPECT_EQ(Viewer().Context(), 20u);
+    // Every topic shown is in the history, the latest last.
+    Viewer().Back();
+    EXPECT_EQ(Viewer().Context(), 60u);
+}
+
+TEST_F(HelpViewerTest, FollowsALinkAndGoesBackAndForward) {
+    Help(60);
+    EXPECT_FALSE(Button("Назад")->isEnabled());
+    EXPECT_FALSE(Button("Вперёд")->isEnabled());
+
+    ClickLink("topic:30");
+    EXPECT_EQ(Viewer().Context(), 30u);
+    EXPECT_EQ(Viewer().Title(), "Круг");
+    EXPECT_TRUE(Button("Назад")->isEnabled());
+    EXPECT_FALSE(Button("Вперёд")->isEnabled());
+
+    QTest::mouseClick(Button("Назад"), Qt::LeftButton);
+    EXPECT_EQ(Viewer().Context(), 60u);
+    EXPECT_FALSE(Button("Назад")->isEnabled());
+    EXPECT_TRUE(Button("Вперёд")->isEnabled());
+
+    QTest::mouseClick(Button("Вперёд"), Qt::LeftButton);
+    EXPECT_EQ(Viewer().Context(), 30u);
+    EXPECT_EQ(Viewer().Title(), "Круг");
+
+    // A new link from an earlier topic drops the topics that lay ahead of it.
+    ClickLink("topic:10");
+    EXPECT_EQ(Viewer().Context(), 10u);
+    Viewer().Back();
+    Viewer().Back();
+    EXPECT_EQ(Viewer().Context(), 60u);
+    ClickLink("topic:50");
+    EXPECT_EQ(Viewer().Context(), 50u);
+    EXPECT_FALSE(Viewer().CanGoForward());
+    Viewer().Back();
+    EXPECT_EQ(Viewer().Context(), 60u);
+    EXPECT_FALSE(Viewer().CanGoBack());
+
+    // The keyboard's back and forward keys do the same.
+    QTest::keyClick(&Viewer(), Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(Viewer().Context(), 50u);
+    QTest::keyClick(&Viewer(), Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(Viewer().Context(), 60u);
+    EXPECT_TRUE(shellCalls_.empty());
+}
+
+TEST_F(HelpViewerTest, OnlyWebAndMailLinksGoToTheShell) {
+    struct Case {
+        const char* link;
+        bool handedOn;
+    };
+    const Case cases[] = {
+        {"https://example.org/page?a=1", true},
+        {"http://example.org/", true},
+        {"mailto:support@example.org", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"ftp://example.org/", false},
+        {"data:text/html,hello", false},
+        {"/usr/bin/xterm", false},
+        {"topic:abc", false},
+        {"topic:0", false},
+    };
+    Help(30);
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.link);
+        shellCalls_.clear();
+        Viewer().FollowLink(QUrl(QString::fromUtf8(item.link)));
+        ASSERT_EQ(shellCalls_.size(), item.handedOn ? 1u : 0u);
+        if (item.handedOn) {
+            EXPECT_EQ(shellCalls_[0].File, QString::fromUtf8(item.link));
+            EXPECT_EQ(shellCalls_[0].Operation, "open");
+            EXPECT_EQ(shellCalls_[0].Window, HelpViewerWindow());
+        }
+        EXPECT_EQ(Viewer().Context(), 30u);
+        EXPECT_FALSE(Viewer().CanGoBack());
+    }
+}
+
+TEST_F(HelpViewerTest, LoadsNothingThatAPageRefersTo) {
+    Help(30);
+    QTextBrowser* browser = Viewer().Browser();
+    for (const QUrl& url :
+         {QUrl::fromLocalFile(QStringLiteral(ORVENNA_BUILT_HELP_FILE)),
+          QUrl(QStringLiteral("https://example.org/image.png")),
+          QUrl(QStringLiteral("qrc:/icon.png")), QUrl(QStringLiteral("Base.db"))}) {
+        for (const int type :
+             {int(QTextDocument::ImageResource), int(QTextDocument::StyleSheetResource),
+              int(QTextDocument::HtmlResource)}) {
+            EXPECT_FALSE(browser->loadResource(type, url).isValid())
+                << url.toString().toStdString();
+        }
+    }
+}
+
+TEST_F(HelpViewerTest, EachBadHelpFileGivesItsMessage) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    SetHelpFolders({folder.path()});
+    const QString path = folder.filePath("Base.db");
+    const QByteArray built = BuiltHelpFile();
+
+    struct Case {
+        const char* name;
+        QByteArray bytes; // empty: no file
+        ULONG_PTR context;
+        THelpError error;
+        QStringList words;
+    };
+    const QString notHelp = "не является файлом справки этой программы или повреждён";
+    const Case cases[] = {
+        {"no file",
+         {},
+         30,
+         THelpError::FileMissing,
+         {"Не найден файл справки «Base.db»", folder.path()}},
+        {"no topic 70",
+         built,
+         70,
+         THelpError::TopicMissing,
+         {"В файле справки «Base.db» нет раздела с номером 70"}},
+        {"a truncated file",
+         built.left(built.size() / 3),
+         30,
+         THelpError::NotHelpFile,
+         {notHelp, path}},
+        {"random bytes", RandomBytes(20000, 11), 30, THelpError::NotHelpFile, {notHelp, path}},
+        {"a database of another schema", {}, 30, THelpError::NotHelpFile, {notHelp, path}},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        QFile::remove(path);
+        if (QLatin1String(item.name) == QLatin1String("a database of another schema")) {
+            MakeDatabase(path, "CREATE TABLE topic(id INTEGER PRIMARY KEY, text TEXT);"
+                               "INSERT INTO topic VALUES (30, 'Круг');");
+        } else if (!item.bytes.isEmpty()) {
+            WriteFile(path, item.bytes);
+        }
+        EXPECT_EQ(Help(item.context), 0);
+        EXPECT_EQ(Viewer().Error(), item.error);
+        EXPECT_TRUE(Viewer().isVisible());
+        EXPECT_EQ(Viewer().windowTitle(), "Справка");
+        const QString text = Viewer().Text();
+        EXPECT_TRUE(text.startsWith("Справка недоступна\n")) << text.toStdString();
+        for (const QString& word : item.words) {
+            EXPECT_TRUE(text.contains(word))
+                << text.toStdString() << "\nlacks " << word.toStdString();
+        }
+    }
+    // Once the file is good again the same window shows the topic, and back leads to
+    // the message that was there before.
+    WriteFile(path, built);
+    EXPECT_EQ(Help(30), 1);
+    EXPECT_EQ(Viewer().Title(), "Круг");
+    EXPECT_EQ(ViewerWindows().size(), 1u);
+    Viewer().Back();
+    EXPECT_EQ(Viewer().Error(), THelpError::NotHelpFile);
+}
+
+TEST_F(HelpViewerTest, TheTestRunIsTheSameWhateverTheViewerFinds) {
+    if (Form1 == nullptr) {
+        Application->CreateForm(Form1);
+    }
+    Form1->show();
+    Form1->N1->trigger();
+    // Choose circle, square, triangle, zigzag, rectangle by their places at the start.
+    for (const int x : {185, 35, 110, 380, 280}) {
+        Form1->FormMouseMove(Form1, 0, x, 35);
+        Form1->FormMouseUp(Form1, mbLeft, 0, x, 35);
+    }
+    ASSERT_TRUE(TestDone);
+    int circle = 0;
+    for (int i = 1; i <= 5; ++i) {
+        circle = Figures[i].Kind == 3 ? i : circle;
+    }
+    const TRect bounds = Figures[circle].Bounds;
+    const int x = (bounds.Left + bounds.Right) / 2;
+    Form1->FormMouseMove(Form1, 0, x, 35);
+    ASSERT_EQ(HotFigure, circle);
+
+    // Everything the test run consists of, as text, and the picture of the figures.
+    const auto state = [] {
+        QStringList lines;
+        for (int i = 1; i <= 5; ++i) {
+            const TFigure& figure = Figures[i];
+            lines << QStringLiteral("%1 %2 %3 %4,%5,%6,%7 %8 rank %9")
+                         .arg(i)
+                         .arg(figure.Kind)
+                         .arg(figure.Color)
+                         .arg(figure.Bounds.Left)
+                         .arg(figure.Bounds.Top)
+                         .arg(figure.Bounds.Right)
+                         .arg(figure.Bounds.Bottom)
+                         .arg(figure.Title.ToUnicode())
+                         .arg(Ranking[i]);
+        }
+        lines
+            << QStringLiteral("hot %1 next %2 done %3").arg(HotFigure).arg(NextRank).arg(TestDone);
+        lines << Form1->Memo1->toPlainText() << Form1->StatusBar1->Panels[0]->Text;
+        return std::make_pair(lines, Form1->ClientArea()->Surface().copy());
+    };
+    const auto before = state();
+
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath("Base.db");
+    struct Case {
+        const char* name;
+        QByteArray bytes; // empty: no file
+        bool good;
+    };
+    const Case files[] = {
+        {"the built help file", BuiltHelpFile(), true},
+        {"no help file", {}, false},
+        {"random bytes", RandomBytes(5000, 4), false},
+        {"a truncated help file", BuiltHelpFile().left(5000), false},
+    };
+    for (const auto& [name, bytes, good] : files) {
+        SCOPED_TRACE(name);
+        QFile::remove(path);
+        if (!bytes.isEmpty()) {
+            WriteFile(path, bytes);
+        }
+        SetHelpFolders({folder.path()});
+        Form1->FormMouseUp(Form1, mbLeft, 0, x, 35);
+        EXPECT_EQ(Viewer().Context(), 30u);
+        Form1->N5Click();
+        EXPECT_EQ(Viewer().Context(), 60u);
+        EXPECT_EQ(Viewer().Error() == THelpError::None, good);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(state().first, before.first);
+        EXPECT_TRUE(state().second == before.second) << "the figures' picture changed";
+    }
+    Form1->hide();
+}
