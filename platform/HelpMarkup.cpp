@@ -97,23 +97,23 @@ class TBlockBuilder {
   public:
     void Line(std::string_view line) {
         const std::string_view trimmed = Trim(line);
-        if (lines_ == 0 && StartsWith(trimmed, "## ")) {
+        if (StartsWith(trimmed, "## ")) {
+            Flush();
             kind_ = THelpBlockKind::Heading;
             Join(text_, trimmed.substr(3));
-        } else if (kind_ != THelpBlockKind::Heading && StartsWith(trimmed, "- ")) {
+            End();
+        } else if (StartsWith(trimmed, "- ")) {
             Flush();
             kind_ = THelpBlockKind::ListItem;
             Join(text_, trimmed.substr(2));
         } else {
             Join(text_, trimmed);
         }
-        ++lines_;
     }
 
     void End() {
         Flush();
         kind_ = THelpBlockKind::Paragraph;
-        lines_ = 0;
     }
 
     std::vector<THelpBlock> Blocks() && { return std::move(blocks_); }
@@ -129,7 +129,6 @@ class TBlockBuilder {
     std::vector<THelpBlock> blocks_;
     THelpBlockKind kind_ = THelpBlockKind::Paragraph;
     std::string text_;
-    int lines_ = 0;
 };
 
 void AppendEscaped(std::string& html, std::string_view text) {

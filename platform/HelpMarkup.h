@@ -3,8 +3,9 @@
 //
 // The markup, one topic body at a time (UTF-8):
 //   - blocks are separated by empty lines; the lines of a block are joined by a blank;
-//   - a block that starts with "## " is a heading;
-//   - a line that starts with "- " starts a list item;
+//   - a line that starts with "## " is a heading of its own;
+//   - a line that starts with "- " starts a list item, which goes on to the block's end
+//     or the next item;
 //   - "[text](30)" links to topic 30, "[text](https://…)" or "[text](mailto:…)" to an
 //     outside address; a link with any other target shows only its text.
 // Everything else is text: characters that mean something in HTML are escaped.

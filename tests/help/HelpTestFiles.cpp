@@ -41,7 +41,8 @@ void MakeDatabase(const QString& path, const std::string& sql) {
         sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
         SQLITE_OK);
     char* error = nullptr;
-    const int result = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+    const std::string quick = "PRAGMA synchronous = OFF; PRAGMA journal_mode = MEMORY; " + sql;
+    const int result = sqlite3_exec(db, quick.c_str(), nullptr, nullptr, &error);
     const std::string message = error ? error : "";
     sqlite3_free(error);
     sqlite3_close(db);

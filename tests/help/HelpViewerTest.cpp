@@ -285,14 +285,15 @@ TEST_F(HelpViewerTest, EachBadHelpFileGivesItsMessage) {
                 << text.toStdString() << "\nlacks " << word.toStdString();
         }
     }
-    // Once the file is good again the same window shows the topic, and back leads to
-    // the message that was there before.
+    // Once the file is good again the same window shows the topic. The same topic asked
+    // for again is not added to the history twice: back leads to topic 70, still missing.
     WriteFile(path, built);
     EXPECT_EQ(Help(30), 1);
     EXPECT_EQ(Viewer().Title(), "Круг");
     EXPECT_EQ(ViewerWindows().size(), 1u);
     Viewer().Back();
-    EXPECT_EQ(Viewer().Error(), THelpError::NotHelpFile);
+    EXPECT_EQ(Viewer().Context(), 70u);
+    EXPECT_EQ(Viewer().Error(), THelpError::TopicMissing);
 }
 
 TEST_F(HelpViewerTest, TheTestRunIsTheSameWhateverTheViewerFinds) {
