@@ -115,8 +115,9 @@ void TMemo::Loaded() {
 LRESULT TMemo::Perform(UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
     case EM_LINEINDEX: {
-        // Lines are counted as shown, after word wrap.
-        document()->adjustSize();
+        // Lines are counted as shown, after word wrap at the box's own width: finish
+        // the layout, which is all that is needed and costs nothing when it is done.
+        document()->documentLayout()->documentSize();
         const auto wanted = static_cast<std::intptr_t>(wParam);
         if (wanted == -1) {
             const QTextCursor cursor = textCursor();
@@ -197,7 +198,10 @@ void TLabel::SetCaption(const QString& caption) {
 }
 
 void TLabel::Loaded() {
-    SetCaption(caption_);
+    // Descriptions write a carriage return in a caption as \r.
+    QString caption = caption_;
+    caption.replace(QLatin1String("\\r"), QLatin1String("\r"));
+    SetCaption(caption);
 }
 
 void TLabel::mousePressEvent(QMouseEvent* event) {

@@ -1,0 +1,312 @@
+// The main window and the about box as their form descriptions build them: what the
+// user sees, the menu commands, repainting, modality, links and error boxes.
+#include "MainWindowFixture.h"
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+
+using namespace orvenna_test;
+
+namespace {
+
+using WindowTest = MainWindowTest;
+
+// Runs `check` once the modal loop of the about box is running, then ends the showing
+// the way `close` does.
+TModalResult ShowAboutBox(const std::function<void()>& check, const std::function<void()>& close) {
+    QTimer::singleShot(0, [&] {
+        check();
+        close();
+    });
+    // A safety net, so a broken close cannot hang the test.
+    QTimer::singleShot(5000, [] { AboutBox->ModalResult = mrCancel; });
+    return AboutBox->ShowModal();
+}
+
+void PressKey(QWidget* widget, Qt::Key key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+QPoint Centre(const QRect& r) {
+    return QPoint(r.left() + r.width() / 2, r.top() + r.height() / 2);
+}
+
+} // namespace
+
+TEST_F(WindowTest, TheMainWindowLooksAsItsDescriptionSays) {
+    EXPECT_EQ(Form1->windowTitle(), "Вельмарский тест  Тервальд");
+    EXPECT_EQ(Form1->Client->size(), QSize(422, 247));
+    EXPECT_EQ(Form1->Client->mapTo(Form1, QPoint(0, 0)), QPoint(0, Form1->MainMenu1->height()))
+        << "the client area lies below the menu bar";
+    EXPECT_EQ(Form1->minimumSize(), Form1->maximumSize()) << "the window cannot be resized";
+    EXPECT_EQ(Form1->size(), QSize(422, 247 + Form1->MainMenu1->height()));
+    const Qt::WindowFlags flags = Form1->windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(Form1->palette().color(QPalette::Window), ColorToRGB(clBtnFace));
+    EXPECT_EQ(Form1->font().family(), "DejaVu Sans");
+    EXPECT_EQ(Form1->font().pixelSize(), 11);
+    EXPECT_EQ(QFontMetrics(Form1->font()).height(), 13);
+
+    TMemo* memo = Form1->Memo1;
+    EXPECT_EQ(memo->geometry(), QRect(0, 87, 422, 141));
+    EXPECT_TRUE(memo->isReadOnly());
+    EXPECT_EQ(memo->lineWrapMode(), QTextEdit::WidgetWidth);
+    EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(memo->document()->defaultTextOption().alignment(), Qt::AlignHCenter);
+    EXPECT_EQ(memo->font().pixelSize(), 11);
+    EXPECT_TRUE(memo->focusPolicy() & Qt::TabFocus);
+
+    TStatusBar* bar = Form1->StatusBar1;
+    EXPECT_EQ(bar->geometry(), QRect(0, 228, 422, 19));
+    EXPECT_FALSE(bar->isSizeGripEnabled());
+    ASSERT_EQ(bar->Panels.size(), 1u);
+    const QLabel* panel = bar->findChild<QLabel*>("Panel0");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_GT(panel->width(), 400) << "the one panel spans the bar";
+}
+
+TEST_F(WindowTest, TheMenuHoldsItsItemsInOrderWithoutShortcutsOrAccessKeys) {
+    const QList<QAction*> top = Form1->MainMenu1->actions();
+    ASSERT_EQ(top.size(), 2);
+    EXPECT_EQ(top[0], Form1->Ntcn1->menuAction());
+    EXPECT_EQ(top[1], Form1->N4->menuAction());
+    EXPECT_EQ(Form1->Ntcn1->title(), "Тест");
+    EXPECT_EQ(Form1->N4->title(), "Справка");
+    EXPECT_EQ(Form1->Ntcn1->actions(), (QList<QAction*>{Form1->N1, Form1->N2, Form1->N3}));
+    EXPECT_EQ(Form1->N4->actions(), (QList<QAction*>{Form1->N5, Form1->N6}));
+    EXPECT_EQ(Form1->N1->text(), "Начать заново");
+    EXPECT_TRUE(Form1->N2->isSeparator());
+    EXPECT_EQ(Form1->N3->text(), "Выход");
+    EXPECT_EQ(Form1->N5->text(), "О тесте");
+    EXPECT_EQ(Form1->N6->text(), "О программе");
+    for (QAction* item : Form1->findChildren<QAction*>()) {
+        EXPECT_TRUE(item->shortcut().isEmpty()) << item->text().toStdString();
+        EXPECT_FALSE(item->text().contains('&')) << item->text().toStdString();
+    }
+}
+
+TEST_F(WindowTest, AfterTheFirstShowingTheWindowHoldsTheStartOfATest) {
+    EXPECT_TRUE(Form1->isVisible());
+    EXPECT_EQ(MemoLines(), kStartText);
+    EXPECT_EQ(Status(), kStartStatus);
+    EXPECT_EQ(Pixel(10, 10), kBlack);
+    EXPECT_EQ(Pixel(350, 18), kBlack);
+    EXPECT_EQ(Pixel(200, 80), BtnFace());
+    // What the screen shows is the surface.
+    const QImage shown = Form1->Client->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown.copy(0, 0, 422, 87), Surface().copy(0, 0, 422, 87));
+}
+
+TEST_F(WindowTest, ARepaintAfterTheEraseDrawsTheTableAsItStands) {
+    Choose(2);
+    Choose(4);
+    const QImage before = Surface().copy();
+    // Something else painted over the window: the window system asks for a repaint.
+    Form1->Client->Surface().fill(Qt::black);
+    Form1->Client->Invalidate();
+    Form1->Client->repaint();
+    EXPECT_EQ(Surface(), before);
+
+    Form1->Client->Surface().fill(Qt::black);
+    Form1->showMinimized();
+    QCoreApplication::processEvents();
+    Form1->showNormal();
+    QCoreApplication::processEvents();
+    Form1->Client->repaint();
+    EXPECT_EQ(Surface(), before) << "restoring repaints with the chosen figures hidden";
+    EXPECT_EQ(Pixel(85, 60), BtnFace());
+
+    for (const int figure : {1, 3, 5}) {
+        Choose(figure);
+    }
+    const QImage result = Surface().copy();
+    Form1->Client->Surface().fill(Qt::black);
+    Form1->Client->Invalidate(QRect(0, 0, 100, 87));
+    Form1->Client->repaint();
+    EXPECT_EQ(Surface().copy(0, 0, 100, 87), result.copy(0, 0, 100, 87));
+    EXPECT_EQ(Pixel(300, 10), qRgb(0, 0, 0)) << "outside the repainted area nothing changes";
+    Form1->Client->Invalidate();
+    Form1->Client->repaint();
+    EXPECT_EQ(Surface(), result) << "the numbered figures stay in place";
+}
+
+TEST_F(WindowTest, AboutTheTestOpensHelpTopic60AndChangesNothing) {
+    Choose(3);
+    const int next = NextRank;
+    const QStringList lines = MemoLines();
+    const QImage surface = Surface().copy();
+    for (int i = 0; i < 3; ++i) {
+        Form1->N5->trigger();
+    }
+    ASSERT_EQ(helpCalls.size(), 3u);
+    for (const THelpCall& call : helpCalls) {
+        EXPECT_EQ(call.File, "Base.db");
+        EXPECT_EQ(call.Command, HELP_CONTEXT);
+        EXPECT_EQ(call.Data, 60u);
+        EXPECT_EQ(call.Window, Form1->Handle());
+    }
+    EXPECT_EQ(NextRank, next);
+    EXPECT_EQ(MemoLines(), lines);
+    EXPECT_EQ(Surface(), surface);
+}
+
+TEST_F(WindowTest, TheAboutBoxShowsItsControlsAtTheirPlaces) {
+    EXPECT_EQ(AboutBox->windowTitle(), "О программе");
+    EXPECT_EQ(AboutBox->Client->size(), QSize(298, 188));
+    EXPECT_EQ(AboutBox->minimumSize(), AboutBox->maximumSize());
+    const Qt::WindowFlags flags = AboutBox->windowFlags();
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(AboutBox->palette().color(QPalette::Window), ColorToRGB(clBtnFace));
+
+    EXPECT_EQ(AboutBox->Panel1->geometry(), QRect(8, 8, 281, 137));
+    EXPECT_EQ(AboutBox->Panel1->BevelOuter, bvLowered);
+    EXPECT_EQ(AboutBox->Panel1->BevelInner, bvRaised);
+    EXPECT_EQ(AboutBox->Panel1->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(AboutBox->ProgramIcon->geometry(), QRect(8, 8, 32, 32));
+    EXPECT_EQ(AboutBox->ProgramIcon->pixmap().size(), QSize(32, 32));
+    EXPECT_EQ(AboutBox->Bevel1->geometry(), QRect(8, 47, 265, 2));
+    EXPECT_EQ(AboutBox->OKButton->geometry(), QRect(111, 154, 75, 25));
+    EXPECT_EQ(AboutBox->OKButton->text(), "OK");
+    EXPECT_TRUE(AboutBox->OKButton->isDefault());
+    EXPECT_EQ(AboutBox->OKButton->ModalResult(), mrOk);
+
+    const QString product = AboutBox->ProductName->Caption();
+    EXPECT_EQ(product, "Orvenna 1.0\rВельмарский тест Тервальд");
+    EXPECT_EQ(product.count('\r'), 1);
+    EXPECT_FALSE(product.contains('\n'));
+    EXPECT_GE(AboutBox->ProductName->height(), 2 * 13) << "the caption breaks into two lines";
+    EXPECT_EQ(AboutBox->ProductName->pos(), QPoint(48, 12));
+    EXPECT_EQ(AboutBox->Comments->Caption(), "URL :");
+    EXPECT_EQ(AboutBox->Label2->Caption(), "E-Mail :");
+    EXPECT_FALSE(AboutBox->Copyright->Caption().isEmpty());
+    EXPECT_EQ(AboutBox->Copyright->pos(), QPoint(40, 56));
+
+    for (TLabel* link : {AboutBox->Label1, AboutBox->Label3}) {
+        EXPECT_TRUE(link->font().underline());
+        EXPECT_EQ(link->font().pixelSize(), 11);
+        EXPECT_EQ(link->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+        EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
+    }
+    EXPECT_EQ(AboutBox->Label1->pos(), QPoint(42, 74));
+    EXPECT_EQ(AboutBox->Label3->pos(), QPoint(50, 98));
+    EXPECT_TRUE(AboutBox->Label1->Caption().startsWith("http"));
+    EXPECT_TRUE(AboutBox->Label3->Caption().contains('@'));
+    EXPECT_FALSE(AboutBox->Label2->font().underline());
+
+    // Only the OK button takes the keyboard focus.
+    for (QWidget* control : AboutBox->Client->findChildren<QWidget*>()) {
+        if (control != AboutBox->OKButton) {
+            EXPECT_EQ(control->focusPolicy(), Qt::NoFocus) << control->objectName().toStdString();
+        }
+    }
+}
+
+TEST_F(WindowTest, TheAboutBoxIsModalAndEnterClosesItButEscDoesNot) {
+    bool checked = false;
+    const TModalResult result = ShowAboutBox(
+        [&] {
+            checked = true;
+            EXPECT_TRUE(AboutBox->isVisible());
+            EXPECT_EQ(AboutBox->windowModality(), Qt::ApplicationModal);
+            EXPECT_FALSE(Form1->isEnabled()) << "the main window takes no input";
+            PressKey(AboutBox, Qt::Key_Escape);
+            EXPECT_TRUE(AboutBox->isVisible()) << "Esc does not close the dialog";
+            EXPECT_EQ(TModalResult(AboutBox->ModalResult), mrNone);
+        },
+        [] { PressKey(AboutBox->OKButton, Qt::Key_Return); });
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(result, mrOk);
+    EXPECT_FALSE(AboutBox->isVisible());
+    EXPECT_TRUE(Form1->isEnabled());
+
+    EXPECT_EQ(ShowAboutBox([] {}, [] { AboutBox->OKButton->click(); }), mrOk);
+    EXPECT_EQ(ShowAboutBox([] {}, [] { AboutBox->close(); }), mrCancel)
+        << "closing the dialog cancels it";
+}
+
+TEST_F(WindowTest, TheMenuShowsTheAboutBoxCentredFirstThenWhereItLastStood) {
+    bool shown = false;
+    QPoint firstPlace;
+    QTimer::singleShot(0, [&] {
+        shown = AboutBox->isVisible();
+        firstPlace = AboutBox->pos();
+        const QPoint centre = Centre(AboutBox->frameGeometry());
+        const QPoint mainCentre = Centre(Form1->frameGeometry());
+        EXPECT_LE((centre - mainCentre).manhattanLength(), 2)
+            << "the first showing is centred over the main window";
+        AboutBox->move(firstPlace + QPoint(37, 23));
+        AboutBox->OKButton->click();
+    });
+    Form1->N6->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(AboutBox->isVisible());
+
+    Form1->move(Form1->pos() + QPoint(50, 50));
+    QPoint secondPlace;
+    ShowAboutBox([&] { secondPlace = AboutBox->pos(); }, [] { AboutBox->OKButton->click(); });
+    EXPECT_EQ(secondPlace, firstPlace + QPoint(37, 23));
+    Form1->move(Form1->pos() - QPoint(50, 50));
+}
+
+TEST_F(WindowTest, LinksOpenThroughTheShellAndLeaveTheDialogOpen) {
+    ShowAboutBox(
+        [&] {
+            QTest::mouseClick(AboutBox->Label1, Qt::LeftButton, {}, QPoint(5, 5));
+            QTest::mouseClick(AboutBox->Label1, Qt::LeftButton, {}, QPoint(5, 5));
+            QTest::mouseClick(AboutBox->Label3, Qt::LeftButton, {}, QPoint(5, 5));
+            for (QWidget* inert : std::initializer_list<QWidget*>{
+                     AboutBox->Comments, AboutBox->Label2, AboutBox->ProductName,
+                     AboutBox->Copyright, AboutBox->ProgramIcon, AboutBox->Panel1}) {
+                QTest::mouseClick(inert, Qt::LeftButton, {}, QPoint(3, 3));
+            }
+            EXPECT_TRUE(AboutBox->isVisible());
+            EXPECT_EQ(TModalResult(AboutBox->ModalResult), mrNone);
+        },
+        [] { AboutBox->OKButton->click(); });
+    ASSERT_EQ(shellCalls.size(), 3u);
+    EXPECT_EQ(shellCalls[0].File, AboutBox->Label1->Caption());
+    EXPECT_EQ(shellCalls[1].File, AboutBox->Label1->Caption());
+    EXPECT_EQ(shellCalls[2].File, "mailto:" + AboutBox->Label3->Caption());
+    for (const TShellCall& call : shellCalls) {
+        EXPECT_EQ(call.Window, nullptr);
+        EXPECT_TRUE(call.Operation.isEmpty());
+        EXPECT_EQ(call.ShowCommand, SW_SHOW);
+    }
+}
+
+TEST_F(WindowTest, AnErrorInAHandlerIsShownInAnErrorBoxAndTheProgramGoesOn) {
+    for (const int figure : {1, 2, 3, 4, 5}) {
+        Choose(figure);
+    }
+    SetHelpHandler([](const THelpCall&) { throw std::runtime_error("Справка недоступна"); });
+    Move(36, 35);
+    Click(36, 35);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0], "Orvenna: Справка недоступна");
+    EXPECT_TRUE(TestDone);
+    EXPECT_EQ(HotFigure, 1);
+    // The window still answers.
+    Form1->N1->trigger();
+    Choose(4);
+    EXPECT_EQ(Ranking[1], 4);
+}
+
+TEST_F(WindowTest, ExitClosesTheMainWindowAndEndsTheApplication) {
+    Form1->N3->trigger();
+    EXPECT_FALSE(Form1->isVisible());
+    EXPECT_TRUE(Application->Terminated());
+    // Bring the window back for whatever runs next in this process.
+    Form1->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
+}
