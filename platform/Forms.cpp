@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFontDatabase>
+#include <QIcon>
 #include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -412,6 +413,8 @@ void TApplication::Initialize(const char* argv0) {
     QApplication::setDesktopFileName(QStringLiteral("orvenna"));
     qt_ = std::make_unique<TGuardedApplication>(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // The program's icon, for all its windows and the task bar.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
     QApplication::setQuitOnLastWindowClosed(false);
 }
 

@@ -50,6 +50,10 @@ TEST_F(WindowTest, TheMainWindowLooksAsItsDescriptionSays) {
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
     EXPECT_EQ(Form1->palette().color(QPalette::Window), ColorToRGB(clBtnFace));
+    EXPECT_EQ(Form1->windowIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_RGB32),
+              AboutBox->ProgramIcon->pixmap().toImage().convertToFormat(QImage::Format_RGB32))
+        << "the window shows the program's icon";
+    EXPECT_FALSE(Form1->windowIcon().isNull());
     EXPECT_EQ(Form1->font().family(), "DejaVu Sans");
     EXPECT_EQ(Form1->font().pixelSize(), 11);
     EXPECT_EQ(QFontMetrics(Form1->font()).height(), 13);
