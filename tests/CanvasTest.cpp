@@ -1,5 +1,6 @@
 // The drawing surface's pixel rules, checked on an image.
 #include "Graphics.h"
+#include "ImageTools.h"
 #include "ShortString.h"
 
 #include <QGuiApplication>
@@ -24,18 +25,7 @@ class CanvasTest : public ::testing::Test {
 
     QRgb At(int x, int y) const { return image.pixel(x, y); }
 
-    // The smallest rectangle holding every pixel that is not the marker.
-    QRect Painted() const {
-        QRect box;
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x) {
-                if (At(x, y) != kMarker) {
-                    box |= QRect(x, y, 1, 1);
-                }
-            }
-        }
-        return box;
-    }
+    QRect Painted() const { return orvenna_test::PaintedArea(image, kMarker, image.rect()); }
 
     QImage image;
     TCanvas canvas;

@@ -1,4 +1,5 @@
 // Painting the figures: shapes, titles, colours, on an image of the client area.
+#include "ImageTools.h"
 #include "Unit2.h"
 
 #include <gtest/gtest.h>
@@ -19,18 +20,8 @@ class PaintTest : public ::testing::Test {
 
     QRgb At(int x, int y) const { return image.pixel(x, y); }
 
-    // The smallest rectangle of pixels inside `area` that differ from the background.
     QRect Painted(const QRect& area) const {
-        QRect box;
-        const QRect inside = area & image.rect();
-        for (int y = inside.top(); y <= inside.bottom(); ++y) {
-            for (int x = inside.left(); x <= inside.right(); ++x) {
-                if (At(x, y) != background) {
-                    box |= QRect(x, y, 1, 1);
-                }
-            }
-        }
-        return box;
+        return orvenna_test::PaintedArea(image, background, area);
     }
 
     QImage image;
