@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -40,6 +41,13 @@ TEST_F(InstalledProgram, OpensItsWindowUnderTheDesktopEntrysClass) {
     EXPECT_EQ(window.instance, "orvenna");
     EXPECT_EQ(window.className, "Orvenna");
     EXPECT_EQ(window.pid, session.Program().Pid());
+    // The icon the taskbar shows: _NET_WM_ICON holds images, each its width, its height
+    // and its pixels.
+    const std::vector<long> icon = session.X().LongProperty(window.id, "_NET_WM_ICON");
+    ASSERT_GE(icon.size(), 2u) << "the window has no icon";
+    EXPECT_GE(icon[0], 16);
+    EXPECT_GE(icon[1], 16);
+    EXPECT_GE(icon.size(), 2 + std::size_t(icon[0] * icon[1]));
 }
 
 TEST_F(InstalledProgram, OpensAHelpTopicFromItsInstalledHelpFile) {
