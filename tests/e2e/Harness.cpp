@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -43,7 +44,7 @@ bool WaitUntil(const std::function<bool()>& condition, Milliseconds timeout) {
         if (condition()) {
             return true;
         }
-        std::this_thread::sleep_for(5ms);
+        std::this_thread::sleep_for(10ms);
     }
     return condition();
 }
@@ -100,8 +101,14 @@ Process::Process(const ProcessOptions& options) : log_(options.log) {
         throw std::runtime_error(ErrnoText("Process: cannot open " + logPath));
     }
 
+    const pid_t parent = ::getpid();
     pid_ = ::fork();
     if (pid_ == 0) {
+        // Ended with the test, even when the test itself is killed (a CTest timeout).
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) {
+            ::_exit(125);
+        }
         ::dup2(nullFd, 0);
         ::dup2(logFd, 1);
         ::dup2(logFd, 2);

@@ -89,8 +89,7 @@ class Image {
 // How Qt draws `text` (UTF-8) in the font, without antialiasing: black on white,
 // cropped to the ink (the result of Mask(kBlack) on the text's pixels), to compare with
 // text read from the screen.
-Image TextInk(const std::string& text, const std::string& family, int pixelSize,
-              Rgb ink = kBlack);
+Image TextInk(const std::string& text, const std::string& family, int pixelSize, Rgb ink = kBlack);
 
 // "RRGGBB" for messages.
 std::string Hex(Rgb colour);

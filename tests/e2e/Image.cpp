@@ -6,7 +6,9 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <map>
 #include <stdexcept>
+#include <tuple>
 
 namespace e2e {
 
@@ -73,6 +75,11 @@ bool Image::SavePng(const std::filesystem::path& path) const {
 }
 
 Image TextInk(const std::string& text, const std::string& family, int pixelSize, Rgb ink) {
+    static std::map<std::tuple<std::string, std::string, int, Rgb>, Image> drawn;
+    const auto key = std::make_tuple(text, family, pixelSize, ink);
+    if (const auto known = drawn.find(key); known != drawn.end()) {
+        return known->second;
+    }
     // Qt draws text only with an application object; the harness keeps one of its own,
     // on the offscreen platform, for as long as the test runs.
     if (QGuiApplication::instance() == nullptr) {
@@ -96,13 +103,15 @@ Image TextInk(const std::string& text, const std::string& family, int pixelSize,
     painter.drawText(QPoint(margin, margin + metrics.ascent()), utf16);
     painter.end();
 
-    Image drawn(canvas.width(), canvas.height());
+    Image pixels(canvas.width(), canvas.height());
     for (int y = 0; y < canvas.height(); ++y) {
         for (int x = 0; x < canvas.width(); ++x) {
-            drawn.SetPixel(x, y, canvas.pixel(x, y) & 0xFFFFFF);
+            pixels.SetPixel(x, y, canvas.pixel(x, y) & 0xFFFFFF);
         }
     }
-    return drawn.Crop(drawn.InkBox({0, 0, drawn.Width(), drawn.Height()}, ink)).Mask(ink);
+    const Image mask =
+        pixels.Crop(pixels.InkBox({0, 0, pixels.Width(), pixels.Height()}, ink)).Mask(ink);
+    return drawn[key] = mask;
 }
 
 } // namespace e2e

@@ -26,26 +26,15 @@ constexpr std::array<Rect, 6> kStartBoxes{{{},
 constexpr Rect kBand{0, 0, kClientWidth, 87};
 constexpr Rect kMemo{0, 87, kClientWidth, 228};
 constexpr Rect kStatusBar{0, 228, kClientWidth, kClientHeight};
-// A title's text cell is one line of the font, 13 pixels, from 5 below its box.
+// The window's font, and a title's text cell: one line of it, 13 pixels, from 5 below
+// its box.
+const char* const kFontFamily = "DejaVu Sans";
+constexpr int kFontPixels = 11;
 constexpr int kTitleTop = 65, kTitleBottom = 78;
 
 // The pointer's place over a figure: the middle of its box.
 Point Over(const Rect& box) {
     return {box.left + box.Width() / 2, 35};
-}
-
-// The smallest rectangle around the pixels of `colour` inside `area`, or an empty one.
-Rect InkBox(const Image& image, const Rect& area, Rgb colour) {
-    Rect box{area.right, area.bottom, area.left, area.top};
-    for (int y = area.top; y < area.bottom; ++y) {
-        for (int x = area.left; x < area.right; ++x) {
-            if (image.Pixel(x, y) == colour) {
-                box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
-                       std::max(box.bottom, y + 1)};
-            }
-        }
-    }
-    return box.left < box.right ? box : Rect{};
 }
 
 std::string Describe(const Rect& r) {
@@ -86,7 +75,7 @@ std::string ShapeProblem(const Image& band, int kind, const Rect& box, Rgb pen, 
     const int l = box.left, t = box.top, r = box.right, b = box.bottom;
     const Rect around{l - 3, t - 3, r + 4, b + 4};
     auto expectInkBox = [&](const Rect& expected) {
-        const Rect ink = InkBox(band, around, pen);
+        const Rect ink = band.InkBox(around, pen);
         if (!(ink == expected)) {
             findings.Add("the outline covers " + Describe(ink) + ", not " + Describe(expected));
         }
@@ -158,7 +147,7 @@ std::vector<Rect> TitleInk(const Image& band, Rgb ink) {
     std::vector<Rect> runs;
     int gap = 0;
     for (int x = 0; x < band.Width(); ++x) {
-        const Rect column = InkBox(band, {x, 61, x + 1, kBand.bottom}, ink);
+        const Rect column = band.InkBox({x, 61, x + 1, kBand.bottom}, ink);
         if (column.Width() == 0) {
             ++gap;
             continue;
@@ -175,9 +164,10 @@ std::vector<Rect> TitleInk(const Image& band, Rgb ink) {
     return runs;
 }
 
-// What is wrong with the titles under `boxes` (left to right); empty if nothing.
-std::string TitleProblem(const Image& band, const std::vector<Rect>& boxes, Rgb ink, int minWidth,
-                         int maxWidth) {
+// What is wrong with the titles under `boxes` (left to right), which should read
+// `texts` in the window's font; empty if nothing.
+std::string TitleProblem(const Image& band, const std::vector<Rect>& boxes,
+                         const std::vector<std::string>& texts, Rgb ink) {
     const std::vector<Rect> runs = TitleInk(band, ink);
     if (runs.size() != boxes.size()) {
         return "there are " + std::to_string(runs.size()) + " titles, not " +
@@ -189,15 +179,14 @@ std::string TitleProblem(const Image& band, const std::vector<Rect>& boxes, Rgb 
         const int middle = boxes[i].left + boxes[i].Width() / 2;
         const int inkMiddle = run.left + run.Width() / 2;
         const std::string which = "title " + std::to_string(i + 1) + " " + Describe(run);
+        if (band.Crop(run).Mask(ink) != TextInk(texts[i], kFontFamily, kFontPixels)) {
+            findings.Add(which + " does not read \"" + texts[i] + "\"");
+        }
         if (std::abs(inkMiddle - middle) > 3) {
             findings.Add(which + " is not centred on " + std::to_string(middle));
         }
         if (run.top < kTitleTop || run.bottom > kTitleBottom) {
             findings.Add(which + " leaves the rows 65 to 77");
-        }
-        if (run.Width() < minWidth || run.Width() > maxWidth) {
-            findings.Add(which + " is not " + std::to_string(minWidth) + " to " +
-                         std::to_string(maxWidth) + " pixels wide");
         }
     }
     return findings.Text();
@@ -238,6 +227,53 @@ Image Recoloured(Image image, const Rect& area, Rgb from, Rgb to) {
     return image;
 }
 
+// What differs between two pictures of the same size, a few pixels at most.
+testing::AssertionResult Same(const Image& actual, const Image& expected, const std::string& what) {
+    if (actual == expected) {
+        return testing::AssertionSuccess();
+    }
+    if (actual.Width() != expected.Width() || actual.Height() != expected.Height()) {
+        return testing::AssertionFailure() << what << ": the pictures differ in size";
+    }
+    Findings findings;
+    for (int y = 0; y < actual.Height(); ++y) {
+        for (int x = 0; x < actual.Width(); ++x) {
+            findings.Expect(actual, x, y, expected.Pixel(x, y), "pixel");
+        }
+    }
+    return testing::AssertionFailure() << what << ": " << findings.Text();
+}
+
+// What is wrong with the band at the start of a test; empty if nothing: the five
+// figures in black at their places, with their names, and nothing else.
+std::string StartProblem(const Image& band) {
+    const Rgb background = band.Pixel(0, 0);
+    std::string problems;
+    std::vector<Rect> boxes(kStartBoxes.begin() + 1, kStartBoxes.end());
+    std::vector<Rect> allowed;
+    for (int kind = 1; kind <= 5; ++kind) {
+        const std::string shape = ShapeProblem(band, kind, kStartBoxes[kind], kBlack, background);
+        if (!shape.empty()) {
+            problems += std::string(kKindNames[kind]) + ": " + shape + "\n";
+        }
+        const Rect& box = kStartBoxes[kind];
+        allowed.push_back({box.left, box.top, box.right + 1, box.bottom + 1});
+    }
+    const std::string titles = TitleProblem(
+        band, boxes, {"Квадрат", "Треугольник", "Круг", "Прямоугольник", "Зигзаг"}, kBlack);
+    if (!titles.empty()) {
+        problems += "titles: " + titles + "\n";
+    }
+    for (const Rect& title : TitleInk(band, kBlack)) {
+        allowed.push_back(title);
+    }
+    const std::string stray = StrayInk(band, allowed, kBlack) + StrayInk(band, {}, kRed);
+    if (!stray.empty()) {
+        problems += "elsewhere: " + stray + "\n";
+    }
+    return problems;
+}
+
 // Every session starts by waiting for the first paint: the five figures, black, at
 // their places, with their names.
 class E2e : public testing::Test {
@@ -246,21 +282,12 @@ class E2e : public testing::Test {
         session_ = std::make_unique<OrvennaSession>();
         Image client;
         const bool painted = session_->WaitForClient(
-            [this](const Image& image) {
-                const Image band = image.Crop(kBand);
-                const Rgb background = band.Pixel(0, 0);
-                for (int kind = 1; kind <= 5; ++kind) {
-                    if (!ShapeProblem(band, kind, kStartBoxes[kind], kBlack, background).empty()) {
-                        return false;
-                    }
-                }
-                return TitleInk(band, kBlack).size() == 5;
-            },
-            &client);
+            [](const Image& image) { return StartProblem(image.Crop(kBand)).empty(); }, &client);
         start_ = client.Crop(kBand);
         startClient_ = client;
         background_ = start_.Pixel(0, 0);
-        ASSERT_TRUE(painted) << "the first paint does not show the five figures";
+        ASSERT_TRUE(painted) << "the start of the test is not shown as it should be:\n"
+                             << StartProblem(start_);
         const std::vector<Rect> titles = TitleInk(start_, kBlack);
         for (int kind = 1; kind <= 5; ++kind) {
             const Rect& box = kStartBoxes[kind];
@@ -293,14 +320,7 @@ class E2e : public testing::Test {
                 [&](const Image& client) { return client.Crop(kBand) == expected; }, &last)) {
             return testing::AssertionSuccess();
         }
-        const Image band = last.Crop(kBand);
-        Findings findings;
-        for (int y = 0; y < band.Height(); ++y) {
-            for (int x = 0; x < band.Width(); ++x) {
-                findings.Expect(band, x, y, expected.Pixel(x, y), "pixel");
-            }
-        }
-        return testing::AssertionFailure() << what << ": " << findings.Text();
+        return Same(last.Crop(kBand), expected, what);
     }
 
     // Highlights the figure with the pointer, then chooses it with a click of `button`.
@@ -372,32 +392,19 @@ TEST_F(MainWindow, CarriesTheProgramIconForTheTaskBar) {
 }
 
 TEST_F(MainWindow, FirstPaintShowsTheFiveFiguresWithTheirNames) {
-    // Background everywhere but on the figures and their titles.
+    // The figures, their names and nothing else, on the window's colour.
     EXPECT_NE(background_, kBlack);
     EXPECT_NE(background_, kRed);
-    for (int kind = 1; kind <= 5; ++kind) {
-        EXPECT_EQ(ShapeProblem(start_, kind, kStartBoxes[kind], kBlack, background_), "")
-            << kKindNames[kind];
-    }
-    std::vector<Rect> boxes(kStartBoxes.begin() + 1, kStartBoxes.end());
-    // Names, not numbers: "Круг", the shortest, is more than 15 pixels wide.
-    EXPECT_EQ(TitleProblem(start_, boxes, kBlack, 16, 100), "");
-    std::vector<Rect> allowed = boxes;
-    for (Rect& box : allowed) {
-        box = {box.left, box.top, box.right + 1, box.bottom + 1};
-    }
-    for (const Rect& title : TitleInk(start_, kBlack)) {
-        allowed.push_back(title);
-    }
-    EXPECT_EQ(StrayInk(start_, allowed, kBlack), "");
-    EXPECT_EQ(start_.Count(kBand, kRed), 0);
+    EXPECT_EQ(start_.Count(kBand, background_) + start_.Count(kBand, kBlack),
+              kBand.Width() * kBand.Height());
+    EXPECT_EQ(StartProblem(start_), "");
 
     // The message area begins at row 87 with its frame and holds the start text; the
     // status bar below it, down to the last row, holds the start hint.
     EXPECT_EQ(startClient_.Count({0, 86, kClientWidth, 87}, background_), kClientWidth);
     EXPECT_LT(startClient_.Count({0, 87, kClientWidth, 88}, background_), kClientWidth / 2);
-    EXPECT_GT(InkBox(startClient_, kMemo, kBlack).Height(), 40) << "no text in the message area";
-    const Rect hint = InkBox(startClient_, kStatusBar, kBlack);
+    EXPECT_GT(startClient_.InkBox(kMemo, kBlack).Height(), 40) << "no text in the message area";
+    const Rect hint = startClient_.InkBox(kStatusBar, kBlack);
     EXPECT_GT(hint.Width(), 100) << "no text in the status bar";
 }
 
@@ -437,6 +444,10 @@ const Ranking kRankings[] = {
      false},
 };
 
+void PrintTo(const Ranking& ranking, std::ostream* out) {
+    *out << ranking.name;
+}
+
 class WholeTest : public E2e, public testing::WithParamInterface<Ranking> {};
 
 // What is wrong with the band after a test ranked as `ranking`; empty if nothing.
@@ -454,20 +465,13 @@ std::string ResultProblem(const Image& band, const Ranking& ranking, Rgb backgro
         const Rect& box = boxes[rank];
         allowed.push_back({box.left, box.top, box.right + 1, box.bottom + 1});
     }
-    // The titles are now the rank numbers: one digit each, all different.
-    const std::string titles = TitleProblem(band, boxes, kBlack, 2, 9);
+    // The titles are now the rank numbers.
+    const std::string titles = TitleProblem(band, boxes, {"1", "2", "3", "4", "5"}, kBlack);
     if (!titles.empty()) {
         problems += "titles: " + titles + "\n";
     }
-    const std::vector<Rect> digits = TitleInk(band, kBlack);
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        for (std::size_t j = i + 1; j < digits.size(); ++j) {
-            if (band.Crop(digits[i]) == band.Crop(digits[j])) {
-                problems += "titles " + std::to_string(i + 1) + " and " + std::to_string(j + 1) +
-                            " look the same\n";
-            }
-        }
-        allowed.push_back(digits[i]);
+    for (const Rect& title : TitleInk(band, kBlack)) {
+        allowed.push_back(title);
     }
     // Nothing is left of the figures' old places and names.
     const std::string stray = StrayInk(band, allowed, kBlack) + StrayInk(band, allowed, kRed);
@@ -496,8 +500,8 @@ TEST_P(WholeTest, EndsInTheFiguresNumberedInTheOrderChosen) {
         },
         &last);
     EXPECT_TRUE(arranged) << ResultProblem(last.Crop(kBand), ranking, background_);
-    EXPECT_NE(last.Crop(kMemo), startClient_.Crop(kMemo)) << "the result text is not shown";
-    EXPECT_NE(last.Crop(kStatusBar), startClient_.Crop(kStatusBar))
+    EXPECT_TRUE(last.Crop(kMemo) != startClient_.Crop(kMemo)) << "the result text is not shown";
+    EXPECT_TRUE(last.Crop(kStatusBar) != startClient_.Crop(kStatusBar))
         << "the status bar still shows the start hint";
 
     // The numbered figures can be highlighted again, wherever they now stand.
@@ -558,6 +562,10 @@ struct RestartCase {
     std::vector<int> before; // the figures chosen before "Начать заново"
 };
 
+void PrintTo(const RestartCase& moment, std::ostream* out) {
+    *out << moment.name;
+}
+
 class Restart : public E2e, public testing::WithParamInterface<RestartCase> {};
 
 TEST_P(Restart, BringsBackTheStartOfATest) {
@@ -577,9 +585,9 @@ TEST_P(Restart, BringsBackTheStartOfATest) {
                    client.Crop(kStatusBar) == startClient_.Crop(kStatusBar);
         },
         &last);
-    EXPECT_EQ(last.Crop(kBand), start_) << "the figures are not back as at the start";
-    EXPECT_EQ(last.Crop(kMemo), startClient_.Crop(kMemo)) << "no start instructions";
-    EXPECT_EQ(last.Crop(kStatusBar), startClient_.Crop(kStatusBar)) << "no start hint";
+    EXPECT_TRUE(Same(last.Crop(kBand), start_, "the figures"));
+    EXPECT_TRUE(Same(last.Crop(kMemo), startClient_.Crop(kMemo), "the start instructions"));
+    EXPECT_TRUE(Same(last.Crop(kStatusBar), startClient_.Crop(kStatusBar), "the start hint"));
     ASSERT_TRUE(restarted);
 
     // A release over a figure is a choice again.
@@ -628,6 +636,10 @@ struct Ending {
     const char* name;
     std::function<void(OrvennaSession&)> close;
 };
+
+void PrintTo(const Ending& ending, std::ostream* out) {
+    *out << ending.name;
+}
 
 class End : public E2e, public testing::WithParamInterface<Ending> {};
 
