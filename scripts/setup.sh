@@ -6,7 +6,7 @@ set -euo pipefail
 orvenna_packages_run=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools
   libgl-dev libsqlite3-dev fonts-dejavu-core)
 orvenna_packages_test=(googletest libgtest-dev libbenchmark-dev xvfb xdotool x11-utils
-  clang libclang-rt-14-dev desktop-file-utils appstream dpkg-dev file)
+  libx11-dev clang libclang-rt-14-dev desktop-file-utils appstream dpkg-dev file)
 
 orvenna_install() {
   local missing=()
