@@ -603,6 +603,80 @@ const RestartCase kRestartCases[] = {
 INSTANTIATE_TEST_SUITE_P(Moments, Restart, testing::ValuesIn(kRestartCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// --- The menu --------------------------------------------------------------------------
+
+// Runs of rows of `image` that hold a pixel for which `is` holds.
+std::vector<std::pair<int, int>> RowBands(const Image& image, bool (*is)(Rgb)) {
+    std::vector<std::pair<int, int>> bands; // first row, row after the last
+    for (int y = 0; y < image.Height(); ++y) {
+        bool hit = false;
+        for (int x = 0; x < image.Width() && !hit; ++x) {
+            hit = is(image.Pixel(x, y));
+        }
+        if (hit && !bands.empty() && bands.back().second == y) {
+            bands.back().second = y + 1;
+        } else if (hit) {
+            bands.push_back({y, y + 1});
+        }
+    }
+    return bands;
+}
+
+int Red(Rgb c) {
+    return int(c >> 16 & 0xFF);
+}
+int Green(Rgb c) {
+    return int(c >> 8 & 0xFF);
+}
+int Blue(Rgb c) {
+    return int(c & 0xFF);
+}
+// Dark ink: the captions of items that are not active.
+bool IsInk(Rgb c) {
+    return std::max({Red(c), Green(c), Blue(c)}) < 100;
+}
+// The style's highlight behind the active item, a strong blue.
+bool IsHighlight(Rgb c) {
+    return Blue(c) - Red(c) > 80;
+}
+
+using Menu = E2e;
+
+TEST_F(Menu, OpensWithAClickWithNoItemActiveAndShowsItsItemsOnly) {
+    const WindowInfo test = Session().OpenMenu();
+    Image menu = Session().X().Grab(test.geometry);
+    EXPECT_TRUE(RowBands(menu, IsHighlight).empty()) << "an item is active after the click";
+    // "Начать заново" and "Выход", with nothing but a line between them.
+    const std::vector<std::pair<int, int>> captions = RowBands(menu, IsInk);
+    ASSERT_EQ(captions.size(), 2u) << "the menu \"Тест\" shows other text than its two items";
+    const Rgb paper = menu.Pixel(menu.Width() / 2, captions[0].first - 1);
+    int longest = 0;
+    for (int y = captions[0].second; y < captions[1].first; ++y) {
+        longest = std::max(longest, menu.Width() - menu.Count({0, y, menu.Width(), y + 1}, paper));
+    }
+    EXPECT_GT(longest, menu.Width() / 2) << "no separator line between the items";
+
+    // Down makes the first item active.
+    Session().User().Keys({"Down"});
+    EXPECT_TRUE(WaitUntil([&] {
+        menu = Session().X().Grab(test.geometry);
+        const auto active = RowBands(menu, IsHighlight);
+        return active.size() == 1 && active[0].first <= captions[0].first &&
+               active[0].second >= captions[0].second;
+    })) << "Down did not make \"Начать заново\" active";
+
+    // Right opens "Справка" with its first item active, above "О программе".
+    const WindowInfo help = Session().NextMenu(test);
+    EXPECT_GT(help.geometry.left, test.geometry.left);
+    Image second;
+    EXPECT_TRUE(WaitUntil([&] {
+        second = Session().X().Grab(help.geometry);
+        const auto active = RowBands(second, IsHighlight);
+        const auto inactive = RowBands(second, IsInk);
+        return active.size() == 1 && inactive.size() == 1 && active[0].second <= inactive[0].first;
+    })) << "\"Справка\" does not show \"О тесте\" active above \"О программе\"";
+}
+
 // --- About box -------------------------------------------------------------------------
 
 using AboutBox = E2e;

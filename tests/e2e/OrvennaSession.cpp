@@ -178,8 +178,7 @@ std::vector<WindowInfo> OrvennaSession::OpenMenus() {
     return menus;
 }
 
-void OrvennaSession::Choose(MenuCommand command) {
-    const MenuPath path = PathTo(command);
+WindowInfo OrvennaSession::OpenMenu() {
     // "Тест" is the menu bar's first title, at its left end.
     input_->MoveTo({main_.geometry.left + 16, main_.geometry.top + MenuBarHeight() / 2});
     input_->Click();
@@ -187,15 +186,26 @@ void OrvennaSession::Choose(MenuCommand command) {
     if (!WaitUntil([&] { return (menus = OpenMenus()).size() == 1; })) {
         throw std::runtime_error("the menu \"Тест\" did not open\n" + Diagnostics());
     }
+    return menus.front();
+}
+
+WindowInfo OrvennaSession::NextMenu(const WindowInfo& open) {
+    input_->Keys({"Right"});
+    std::vector<WindowInfo> menus;
+    if (!WaitUntil([&] {
+            menus = OpenMenus();
+            return menus.size() == 1 && menus.front().id != open.id;
+        })) {
+        throw std::runtime_error("Right did not open the next menu\n" + Diagnostics());
+    }
+    return menus.front();
+}
+
+void OrvennaSession::Choose(MenuCommand command) {
+    const MenuPath path = PathTo(command);
+    const WindowInfo test = OpenMenu();
     if (path.nextMenu) {
-        const unsigned long first = menus.front().id;
-        input_->Keys({"Right"});
-        if (!WaitUntil([&] {
-                menus = OpenMenus();
-                return menus.size() == 1 && menus.front().id != first;
-            })) {
-            throw std::runtime_error("the menu \"Справка\" did not open\n" + Diagnostics());
-        }
+        NextMenu(test);
     }
     std::vector<std::string> keys = path.keys;
     keys.push_back("Return");

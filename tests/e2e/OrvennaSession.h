@@ -78,6 +78,10 @@ class OrvennaSession {
     void Release(int button = 1);
 
     void Choose(MenuCommand command);
+    // Opens the menu "Тест" with a click on its title and returns its window.
+    WindowInfo OpenMenu();
+    // Passes from the open menu `open` to the next one with Right; returns its window.
+    WindowInfo NextMenu(const WindowInfo& open);
 
     // A viewable top-level window of the program with this title.
     std::optional<WindowInfo> WaitForWindowTitled(const std::string& title,
