@@ -93,6 +93,15 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return true;
 }
 
+// The length of a numbered item's mark ("12. "), or 0 if the line has none.
+std::size_t NumberMark(std::string_view line) {
+    std::size_t digits = 0;
+    while (digits < line.size() && digits < 3 && line[digits] >= '0' && line[digits] <= '9') {
+        ++digits;
+    }
+    return digits > 0 && line.substr(digits, 2) == ". " ? digits + 2 : 0;
+}
+
 class TBlockBuilder {
   public:
     void Line(std::string_view line) {
@@ -106,6 +115,10 @@ class TBlockBuilder {
             Flush();
             kind_ = THelpBlockKind::ListItem;
             Join(text_, trimmed.substr(2));
+        } else if (const std::size_t mark = NumberMark(trimmed)) {
+            Flush();
+            kind_ = THelpBlockKind::NumberedItem;
+            Join(text_, trimmed.substr(mark));
         } else {
             Join(text_, trimmed);
         }
@@ -241,20 +254,27 @@ std::string RenderHelpHtml(std::string_view title, std::string_view body) {
     std::string html = "<h2>";
     AppendEscaped(html, Trim(title));
     html += "</h2>\n";
-    bool inList = false;
+    const char* list = nullptr; // the tag of the list open now
     for (const THelpBlock& block : ParseHelpMarkup(body)) {
-        const bool item = block.Kind == THelpBlockKind::ListItem;
-        if (item != inList) {
-            html += item ? "<ul>\n" : "</ul>\n";
-            inList = item;
+        const char* blockList = block.Kind == THelpBlockKind::ListItem       ? "ul"
+                                : block.Kind == THelpBlockKind::NumberedItem ? "ol"
+                                                                             : nullptr;
+        if (list != blockList) {
+            if (list) {
+                html += std::string("</") + list + ">\n";
+            }
+            if (blockList) {
+                html += std::string("<") + blockList + ">\n";
+            }
+            list = blockList;
         }
-        const char* tag = item ? "li" : block.Kind == THelpBlockKind::Heading ? "h3" : "p";
+        const char* tag = blockList ? "li" : block.Kind == THelpBlockKind::Heading ? "h3" : "p";
         html += std::string("<") + tag + ">";
         AppendSpans(html, block.Spans);
         html += std::string("</") + tag + ">\n";
     }
-    if (inList) {
-        html += "</ul>\n";
+    if (list) {
+        html += std::string("</") + list + ">\n";
     }
     return html;
 }

@@ -4,8 +4,9 @@
 // The markup, one topic body at a time (UTF-8):
 //   - blocks are separated by empty lines; the lines of a block are joined by a blank;
 //   - a line that starts with "## " is a heading of its own;
-//   - a line that starts with "- " starts a list item, which goes on to the block's end
-//     or the next item;
+//   - a line that starts with "- " starts a list item, one that starts with a number and
+//     ". " ("1. ") an item of a numbered list; an item goes on to the block's end or the
+//     next item;
 //   - "[text](30)" links to topic 30, "[text](https://…)" or "[text](mailto:…)" to an
 //     outside address; a link with any other target shows only its text.
 // Everything else is text: characters that mean something in HTML are escaped.
@@ -22,7 +23,7 @@ struct THelpSpan {
     friend bool operator==(const THelpSpan&, const THelpSpan&) = default;
 };
 
-enum class THelpBlockKind { Paragraph, Heading, ListItem };
+enum class THelpBlockKind { Paragraph, Heading, ListItem, NumberedItem };
 
 struct THelpBlock {
     THelpBlockKind Kind = THelpBlockKind::Paragraph;
