@@ -297,7 +297,6 @@ class E2e : public testing::Test {
     }
 
     OrvennaSession& Session() { return *session_; }
-    Image Band() { return Session().ClientImage().Crop(kBand); }
 
     // The start picture with the chosen figures gone and `hot` (if not 0) in red.
     Image Expected(const std::vector<int>& chosen, int hot) const {
