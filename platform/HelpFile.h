@@ -22,8 +22,8 @@ struct THelpTopic {
     QString Body;  // the topic's markup (HelpMarkup.h)
 };
 
-// Reads topic `context` of the help file at `path`. Never throws; a file of any content
-// gives either the topic or an error.
+// Reads topic `context` of the help file at `path`. Whatever the file holds, the result
+// is either the topic, in clean text within the format's bounds, or an error.
 THelpTopic ReadHelpTopic(const QString& path, ULONG_PTR context);
 
 // The folders a help file is looked for in, in order: the program's own folder, then
