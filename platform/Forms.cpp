@@ -241,6 +241,7 @@ void TForm::Loaded() {
     for (QAction* action : findChildren<QAction*>()) {
         if (action->text() == QLatin1String("-")) {
             action->setSeparator(true);
+            action->setText(QString()); // drawn as a line, without the dash
         }
     }
     for (QWidget* control : findChildren<QWidget*>()) {
