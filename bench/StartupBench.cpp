@@ -1,0 +1,437 @@
+// Start-up and memory of Orvenna against the baseline program, on the X server named by
+// DISPLAY (a private Xvfb: no window manager, nothing else running on it).
+//
+//   orvenna_startup_bench ORVENNA BASELINE [RUNS] [TEST_RUNS]
+//
+// A start-up is the time from starting the process to its main window being mapped and
+// showing its first frame in full. The frame is known from a warm-up run of each
+// program: its window's pixels once nothing has changed on it for a second. In a timed
+// run every change to the window (seen through the Damage extension, which costs the
+// program nothing) is followed by a look at its pixels; the run ends at the change that
+// makes them equal to that frame. The programs take turns, RUNS times each, the order
+// swapped every round. Peak resident memory (VmHWM) is read as the frame appears, and,
+// for Orvenna, once more after a whole test has been clicked through with XTEST.
+//
+// Prints a line per run, then "KEY value" lines for the bench script; exits non-zero
+// when a run fails.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <poll.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Orvenna's client area, below its menu bar, and where its figures stand in it.
+constexpr int kClientHeight = 247;
+constexpr int kFigureCentres[] = {35, 110, 185, 280, 380};
+constexpr int kBandTop = 10, kBandBottom = 60, kTitlesBottom = 80;
+
+double Milliseconds(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+long PeakResidentKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+        }
+    }
+    return -1;
+}
+
+// CPU time the process's threads have used so far, in milliseconds.
+double CpuMilliseconds(pid_t pid) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    double total = 0;
+    if (DIR* dir = opendir(tasks.c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+            if (entry->d_name[0] == '.') {
+                continue;
+            }
+            std::ifstream stat(tasks + "/" + entry->d_name + "/schedstat");
+            double ns = 0;
+            if (stat >> ns) {
+                total += ns / 1e6;
+            }
+        }
+        closedir(dir);
+    }
+    return total;
+}
+
+// Windows that go away while we look at them are no error here.
+int IgnoreErrors(Display*, XErrorEvent*) {
+    return 0;
+}
+
+struct Frame {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+
+    bool operator==(const Frame&) const = default;
+};
+
+class Server {
+  public:
+    Server() : display_(XOpenDisplay(nullptr)) {
+        if (!display_) {
+            throw std::runtime_error("cannot open the display");
+        }
+        int error = 0, major = 0, minor = 0;
+        if (!XDamageQueryExtension(display_, &damageEvent_, &error) ||
+            !XTestQueryExtension(display_, &error, &error, &major, &minor)) {
+            throw std::runtime_error("the X server lacks Damage or XTEST");
+        }
+        XSetErrorHandler(IgnoreErrors);
+        root_ = DefaultRootWindow(display_);
+        XSelectInput(display_, root_, SubstructureNotifyMask);
+        XSync(display_, False);
+    }
+    ~Server() { XCloseDisplay(display_); }
+
+    Display* display() const { return display_; }
+
+    // Keeps the pointer in the screen's corner, away from every window.
+    void ParkPointer() {
+        XTestFakeMotionEvent(display_, -1, DisplayWidth(display_, 0) - 1,
+                             DisplayHeight(display_, 0) - 1, CurrentTime);
+        XSync(display_, False);
+    }
+
+    // Forgets the windows of the previous program.
+    void Reset() {
+        XSync(display_, False);
+        while (XPending(display_)) {
+            XEvent event;
+            XNextEvent(display_, &event);
+        }
+        main_ = 0;
+        mapped_ = Clock::time_point();
+    }
+
+    // Handles the events that arrived; returns whether the main window changed.
+    bool Dispatch() {
+        bool changed = false;
+        while (XPending(display_)) {
+            XEvent event;
+            XNextEvent(display_, &event);
+            if (event.type == CreateNotify && event.xcreatewindow.parent == root_) {
+                // Watch it from its creation, so that no drawing is missed.
+                XDamageCreate(display_, event.xcreatewindow.window, XDamageReportRawRectangles);
+            } else if (event.type == MapNotify && !event.xmap.override_redirect && main_ == 0) {
+                XWindowAttributes attributes;
+                if (XGetWindowAttributes(display_, event.xmap.window, &attributes) &&
+                    attributes.width >= 100 && attributes.height >= 100) {
+                    main_ = event.xmap.window;
+                    mapped_ = Clock::now();
+                    changed = true;
+                }
+            } else if (event.type == damageEvent_ + XDamageNotify) {
+                const auto& damage = reinterpret_cast<const XDamageNotifyEvent&>(event);
+                changed = changed || (main_ != 0 && damage.drawable == main_);
+            }
+        }
+        return changed;
+    }
+
+    // Waits up to the given time for events; returns whether any arrived.
+    bool Wait(Clock::duration timeout) {
+        if (XPending(display_)) {
+            return true;
+        }
+        pollfd fd{ConnectionNumber(display_), POLLIN, 0};
+        const int ms = int(std::max<long>(0, long(Milliseconds(timeout))));
+        return poll(&fd, 1, ms) > 0;
+    }
+
+    Window Main() const { return main_; }
+    Clock::time_point Mapped() const { return mapped_; }
+
+    Frame Grab() const {
+        Frame frame;
+        XWindowAttributes attributes;
+        if (!main_ || !XGetWindowAttributes(display_, main_, &attributes) ||
+            attributes.map_state != IsViewable) {
+            return frame;
+        }
+        XImage* image = XGetImage(display_, main_, 0, 0, unsigned(attributes.width),
+                                  unsigned(attributes.height), AllPlanes, ZPixmap);
+        if (!image) {
+            return frame;
+        }
+        frame.width = attributes.width;
+        frame.height = attributes.height;
+        frame.pixels.resize(std::size_t(frame.width) * std::size_t(frame.height));
+        for (int y = 0; y < frame.height; ++y) {
+            std::uint32_t* row = frame.pixels.data() + std::size_t(y) * std::size_t(frame.width);
+            if (image->bits_per_pixel == 32) {
+                std::memcpy(row, image->data + std::ptrdiff_t(y) * image->bytes_per_line,
+                            std::size_t(frame.width) * 4);
+                for (int x = 0; x < frame.width; ++x) {
+                    row[x] &= 0xFFFFFFu;
+                }
+            } else {
+                for (int x = 0; x < frame.width; ++x) {
+                    row[x] = std::uint32_t(XGetPixel(image, x, y)) & 0xFFFFFFu;
+                }
+            }
+        }
+        XDestroyImage(image);
+        return frame;
+    }
+
+    // Where the main window's top left corner is on the screen.
+    std::pair<int, int> Origin() const {
+        int x = 0, y = 0;
+        Window child;
+        XTranslateCoordinates(display_, main_, root_, 0, 0, &x, &y, &child);
+        return {x, y};
+    }
+
+  private:
+    Display* display_;
+    Window root_ = 0;
+    int damageEvent_ = 0;
+    Window main_ = 0;
+    Clock::time_point mapped_;
+};
+
+struct Process {
+    pid_t pid = -1;
+    Clock::time_point started;
+
+    explicit Process(const std::string& path) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+        started = Clock::now();
+        const int error = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (error != 0) {
+            throw std::runtime_error("cannot start " + path + ": " + std::strerror(error));
+        }
+    }
+    Process(const Process&) = delete;
+    ~Process() {
+        kill(pid, SIGTERM);
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }
+
+    bool Running() const {
+        int status = 0;
+        return waitpid(pid, &status, WNOHANG) == 0;
+    }
+};
+
+struct Program {
+    std::string name, path;
+    Frame firstFrame;
+};
+
+struct Run {
+    double mappedMs = 0, paintedMs = 0, cpuMs = 0;
+    long peakKiB = 0;
+};
+
+// Waits until the main window has been mapped and nothing has changed on it for a
+// while; returns its pixels then.
+Frame Settle(Server& server, const Process& process, Clock::duration quiet) {
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    auto lastChange = Clock::now();
+    while (Clock::now() < deadline && process.Running()) {
+        if (server.Wait(std::chrono::milliseconds(20)) && server.Dispatch()) {
+            lastChange = Clock::now();
+        }
+        if (server.Main() != 0 && Clock::now() - lastChange >= quiet) {
+            return server.Grab();
+        }
+    }
+    throw std::runtime_error("the window did not appear or did not settle");
+}
+
+// The warm-up run: learns the program's first frame.
+void LearnFirstFrame(Server& server, Program& program) {
+    server.Reset();
+    server.ParkPointer();
+    Process process(program.path);
+    program.firstFrame = Settle(server, process, std::chrono::seconds(1));
+    std::printf("%-8s first frame %dx%d\n", program.name.c_str(), program.firstFrame.width,
+                program.firstFrame.height);
+}
+
+Run TimeStart(Server& server, const Program& program) {
+    server.Reset();
+    server.ParkPointer();
+    Process process(program.path);
+    const auto deadline = process.started + std::chrono::seconds(30);
+    while (Clock::now() < deadline) {
+        const bool arrived = server.Wait(std::chrono::milliseconds(50));
+        const auto seen = Clock::now();
+        // A change to the window, or a quiet spell since it was mapped: look at it.
+        if ((arrived && server.Dispatch()) || (!arrived && server.Main() != 0)) {
+            if (server.Grab() == program.firstFrame) {
+                Run run;
+                run.peakKiB = PeakResidentKiB(process.pid);
+                run.cpuMs = CpuMilliseconds(process.pid);
+                run.mappedMs = Milliseconds(server.Mapped() - process.started);
+                run.paintedMs = Milliseconds(seen - process.started);
+                return run;
+            }
+        }
+        if (!process.Running()) {
+            break;
+        }
+    }
+    throw std::runtime_error(program.name + " did not show its first frame in time");
+}
+
+// Starts Orvenna, clicks the five figures in turn and returns its peak resident
+// memory once the result is shown, after checking that the test went through.
+long PeakAfterWholeTest(Server& server, const Program& orvenna) {
+    server.Reset();
+    server.ParkPointer();
+    Process process(orvenna.path);
+    const Frame first = Settle(server, process, std::chrono::milliseconds(300));
+    if (first != orvenna.firstFrame) {
+        throw std::runtime_error("Orvenna's first frame differs from the warm-up's");
+    }
+    const auto [left, top] = server.Origin();
+    const int clientTop = first.height - kClientHeight;
+    Display* display = server.display();
+    for (int x : kFigureCentres) {
+        XTestFakeMotionEvent(display, -1, left + x - 3, top + clientTop + 35, CurrentTime);
+        XSync(display, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        XTestFakeMotionEvent(display, -1, left + x, top + clientTop + 35, CurrentTime);
+        XSync(display, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XSync(display, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XSync(display, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    const Frame result = Settle(server, process, std::chrono::milliseconds(500));
+    const long peak = PeakResidentKiB(process.pid);
+
+    // Chosen in their own order, the figures stand where they stood, black, and are
+    // titled with their ranks instead of their names.
+    const auto rows = [&](const Frame& frame, int from, int to) {
+        const auto begin = frame.pixels.begin() + std::ptrdiff_t(clientTop + from) * frame.width;
+        return std::vector<std::uint32_t>(begin, begin + std::ptrdiff_t(to - from) * frame.width);
+    };
+    if (result.width != first.width || result.height != first.height ||
+        rows(result, kBandTop, kBandBottom) != rows(first, kBandTop, kBandBottom) ||
+        rows(result, kBandBottom, kTitlesBottom) == rows(first, kBandBottom, kTitlesBottom)) {
+        throw std::runtime_error("the whole test did not go through as expected");
+    }
+    return peak;
+}
+
+} // namespace
+
+int main(int argc, char** argv) try {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s ORVENNA BASELINE [RUNS] [TEST_RUNS]\n", argv[0]);
+        return 2;
+    }
+    const int runs = argc > 3 ? std::atoi(argv[3]) : 15;
+    const int testRuns = argc > 4 ? std::atoi(argv[4]) : 3;
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    Server server;
+    Program orvenna{"orvenna", argv[1], {}};
+    Program baseline{"baseline", argv[2], {}};
+    LearnFirstFrame(server, orvenna);
+    LearnFirstFrame(server, baseline);
+
+    std::vector<Run> ours, theirs;
+    std::printf("%5s %-8s %10s %12s %8s %10s\n", "round", "program", "mapped ms", "painted ms",
+                "CPU ms", "peak KiB");
+    for (int round = 0; round < runs; ++round) {
+        const bool oursFirst = round % 2 == 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool isOurs = (turn == 0) == oursFirst;
+            const Program& program = isOurs ? orvenna : baseline;
+            const Run run = TimeStart(server, program);
+            (isOurs ? ours : theirs).push_back(run);
+            std::printf("%5d %-8s %10.1f %12.1f %8.1f %10ld\n", round + 1, program.name.c_str(),
+                        run.mappedMs, run.paintedMs, run.cpuMs, run.peakKiB);
+            std::fflush(stdout);
+        }
+    }
+
+    std::vector<double> startRatios, cpuRatios, memoryRatios, oursMs, theirsMs, oursMapped,
+        theirsMapped, oursCpu, theirsCpu, oursKiB, theirsKiB;
+    for (int i = 0; i < runs; ++i) {
+        startRatios.push_back(ours[i].paintedMs / theirs[i].paintedMs);
+        cpuRatios.push_back(ours[i].cpuMs / theirs[i].cpuMs);
+        oursCpu.push_back(ours[i].cpuMs);
+        theirsCpu.push_back(theirs[i].cpuMs);
+        memoryRatios.push_back(double(ours[i].peakKiB) / double(theirs[i].peakKiB));
+        oursMs.push_back(ours[i].paintedMs);
+        theirsMs.push_back(theirs[i].paintedMs);
+        oursMapped.push_back(ours[i].mappedMs);
+        theirsMapped.push_back(theirs[i].mappedMs);
+        oursKiB.push_back(double(ours[i].peakKiB));
+        theirsKiB.push_back(double(theirs[i].peakKiB));
+    }
+    std::vector<double> afterTest;
+    for (int i = 0; i < testRuns; ++i) {
+        afterTest.push_back(double(PeakAfterWholeTest(server, orvenna)));
+    }
+
+    std::printf("\nRUNS %d\n", runs);
+    std::printf("STARTUP_MAPPED_ORVENNA_MS %.1f\n", Median(oursMapped));
+    std::printf("STARTUP_MAPPED_BASELINE_MS %.1f\n", Median(theirsMapped));
+    std::printf("STARTUP_ORVENNA_MS %.1f\n", Median(oursMs));
+    std::printf("STARTUP_BASELINE_MS %.1f\n", Median(theirsMs));
+    std::printf("STARTUP_RATIO %.3f\n", Median(startRatios));
+    std::printf("STARTUP_CPU_ORVENNA_MS %.1f\n", Median(oursCpu));
+    std::printf("STARTUP_CPU_BASELINE_MS %.1f\n", Median(theirsCpu));
+    std::printf("STARTUP_CPU_RATIO %.3f\n", Median(cpuRatios));
+    std::printf("MEMORY_ORVENNA_KIB %.0f\n", Median(oursKiB));
+    std::printf("MEMORY_BASELINE_KIB %.0f\n", Median(theirsKiB));
+    std::printf("MEMORY_RATIO %.3f\n", Median(memoryRatios));
+    std::printf("TEST_RUNS %d\n", testRuns);
+    std::printf("MEMORY_AFTER_TEST_KIB %.0f\n", testRuns > 0 ? Median(afterTest) : 0.0);
+    return 0;
+} catch (const std::exception& error) {
+    std::fprintf(stderr, "orvenna_startup_bench: %s\n", error.what());
+    return 1;
+}

@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# Orvenna's benchmarks, all in one go:
+#   1. start-up to the first frame and peak resident memory, against the baseline program,
+#      in a private Xvfb, the two programs taking turns;
+#   2. per event: the main window's handlers against a floor (QPainter drawing the same
+#      figures into an image), with Google Benchmark, and callgrind's instruction count of
+#      one highlight move.
+# Builds what it needs (Release, -O2) in build-bench/, prints each ratio against its
+# target, rewrites bench/RESULTS.md, and exits non-zero when a target is missed.
+#
+#   bash bench/run.sh                 ORVENNA_BENCH_RUNS=15 start-ups of each program
+#   ORVENNA_BENCH_BUILD=dir bash bench/run.sh
+set -euo pipefail
+source "$(dirname "$0")/../scripts/setup.sh"
+orvenna_install "${orvenna_packages_run[@]}" "${orvenna_packages_test[@]}" \
+  "${orvenna_packages_bench[@]}"
+
+build=${ORVENNA_BENCH_BUILD:-$ORVENNA_ROOT/build-bench}
+runs=${ORVENNA_BENCH_RUNS:-15}
+test_runs=${ORVENNA_BENCH_TEST_RUNS:-3}
+repetitions=${ORVENNA_BENCH_REPETITIONS:-9}
+out=$build/bench-results
+results=$ORVENNA_ROOT/bench/RESULTS.md
+
+# Targets: Orvenna's figure over the baseline's or the floor's, from one run.
+startup_target=1.15
+memory_target=1.10
+highlight_target=1.5
+
+echo "== Building (Release, -O2) in $build"
+cmake -S "$ORVENNA_ROOT" -B "$build" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -g -DNDEBUG" >/dev/null
+cmake --build "$build" --parallel "$(nproc)" \
+  --target orvenna orvenna_baseline orvenna_events_bench orvenna_startup_bench
+mkdir -p "$out"
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+
+echo "== Start-up and memory: $runs runs of each program, alternated"
+display_file=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" >"$out/xvfb.log" 2>&1 &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null || true; rm -f "$display_file"' EXIT
+for _ in $(seq 100); do
+  [ -s "$display_file" ] && break
+  sleep 0.1
+done
+[ -s "$display_file" ] || { echo "Xvfb did not start" >&2; exit 1; }
+DISPLAY=:$(head -n1 "$display_file") "$build/bin/orvenna_startup_bench" \
+  "$build/bin/orvenna" "$build/bin/orvenna_baseline" "$runs" "$test_runs" |
+  tee "$out/startup.txt"
+kill "$xvfb" 2>/dev/null || true
+
+echo "== Per event: Google Benchmark, $repetitions repetitions interleaved"
+QT_QPA_PLATFORM=offscreen "$build/bin/orvenna_events_bench" \
+  --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
+  --benchmark_report_aggregates_only=true --benchmark_min_time=0.2 2>&1 |
+  grep -v 'does not support' | tee "$out/events.txt"
+
+echo "== One highlight move and one floor under callgrind"
+instructions() { # instructions <operation>
+  QT_QPA_PLATFORM=offscreen valgrind --tool=callgrind --collect-atstart=no \
+    --callgrind-out-file="$out/$1.callgrind" "$build/bin/orvenna_events_bench" \
+    --callgrind="$1" >"$out/$1.valgrind.log" 2>&1
+  awk '/^totals:/ { print $2 }' "$out/$1.callgrind"
+}
+highlight_ir=$(instructions highlight)
+floor_ir=$(instructions floor)
+echo "highlight move: $highlight_ir instructions; floor: $floor_ir"
+
+# --- Figures ------------------------------------------------------------------------
+value() { awk -v key="$1" '$1 == key { print $2 }' "$out/startup.txt"; }
+event_ns() { awk -v name="$1" '$1 == "EVENT" && $2 == name { print $3 }' "$out/events.txt"; }
+event_ratio() { awk -v name="$1" '$1 == "EVENT" && $2 == name { print $4 }' "$out/events.txt"; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+meets() { awk -v r="$1" -v t="$2" 'BEGIN { exit !(r <= t) }'; }
+
+startup_ratio=$(value STARTUP_RATIO)
+memory_ratio=$(value MEMORY_RATIO)
+highlight_ratio=$(event_ratio BM_HighlightMove)
+ir_ratio=$(ratio "$highlight_ir" "$floor_ir")
+
+missed=0
+verdicts=()
+check() { # check <label> <ratio> <target>
+  local verdict=met
+  if ! meets "$2" "$3"; then
+    verdict=MISSED
+    missed=1
+  fi
+  verdicts+=("| $1 | $2 | ≤ $3 | $verdict |")
+  printf '%-58s %7s  target <= %-5s %s\n' "$1" "$2" "$3" "$verdict"
+}
+echo
+echo "== Targets"
+check "Start-up to the first frame, Orvenna / baseline" "$startup_ratio" "$startup_target"
+check "Peak memory after the first frame, Orvenna / baseline" "$memory_ratio" "$memory_target"
+check "Highlight move with its repaint / floor" "$highlight_ratio" "$highlight_target"
+
+# --- bench/RESULTS.md ---------------------------------------------------------------
+cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
+memory=$(awk '/^MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo)
+os=$(. /etc/os-release && echo "$PRETTY_NAME")
+qt=$(dpkg-query -W -f='${Version}' qt6-base-dev 2>/dev/null || echo unknown)
+compiler=$(c++ --version | head -n1)
+commit=$(git -C "$ORVENNA_ROOT" rev-parse --short HEAD 2>/dev/null || echo unknown)
+if ! git -C "$ORVENNA_ROOT" diff --quiet HEAD -- platform src resources 2>/dev/null; then
+  commit="$commit, with uncommitted changes to the program"
+fi
+event_row() { # event_row <label> <benchmark>
+  printf '| %s | %s | %s |\n' "$1" "$(event_ns "$2")" "$(event_ratio "$2")"
+}
+{
+  echo "# Benchmark results"
+  echo
+  echo "Written by \`bash bench/run.sh\`; run it again to refresh this file rather than editing it."
+  echo
+  echo "- Date: $(date -u '+%Y-%m-%d %H:%M UTC')"
+  echo "- Command: \`bash bench/run.sh\` (ORVENNA_BENCH_RUNS=$runs, ORVENNA_BENCH_TEST_RUNS=$test_runs, ORVENNA_BENCH_REPETITIONS=$repetitions)"
+  echo "- Commit: $commit"
+  echo "- Machine: $cpu, $(nproc) cores, $memory; $os, Linux $(uname -r); Qt $qt; $compiler"
+  echo "- Load average before the run: $load_before (the machine is shared: absolute times are noisy, ratios within one run are what counts)"
+  echo "- Build: Release (-O2)"
+  echo
+  echo "## Targets"
+  echo
+  echo "| Ratio | This run | Target | |"
+  echo "|---|---|---|---|"
+  printf '%s\n' "${verdicts[@]}"
+  echo
+  echo "## Start-up and memory"
+  echo
+  echo "Under Xvfb, from starting the process to its main window being mapped and showing its"
+  echo "first frame in full; $runs runs of each program, taking turns, the order swapped every"
+  echo "round. The baseline (bench/baseline) is a plain Qt Widgets main window with a menu bar,"
+  echo "a read-only text box and a status bar, with Orvenna's menus and texts at its size."
+  echo "Ratios are the medians of the $runs pairwise ratios."
+  echo
+  echo "| Median | Orvenna | Baseline | Ratio |"
+  echo "|---|---|---|---|"
+  echo "| Window mapped (ms) | $(value STARTUP_MAPPED_ORVENNA_MS) | $(value STARTUP_MAPPED_BASELINE_MS) | |"
+  echo "| First frame shown (ms) | $(value STARTUP_ORVENNA_MS) | $(value STARTUP_BASELINE_MS) | $startup_ratio |"
+  echo "| CPU time of the process up to then (ms) | $(value STARTUP_CPU_ORVENNA_MS) | $(value STARTUP_CPU_BASELINE_MS) | $(value STARTUP_CPU_RATIO) |"
+  echo "| Peak resident memory then (KiB) | $(value MEMORY_ORVENNA_KIB) | $(value MEMORY_BASELINE_KIB) | $memory_ratio |"
+  echo "| Peak resident memory after a whole test, clicked through (KiB, $(value TEST_RUNS) runs) | $(value MEMORY_AFTER_TEST_KIB) | | $(ratio "$(value MEMORY_AFTER_TEST_KIB)" "$(value MEMORY_BASELINE_KIB)") |"
+  echo
+  echo "## Per event"
+  echo
+  echo "Google Benchmark, CPU time, median of $repetitions repetitions run in random order, on"
+  echo "Qt's offscreen platform. Each event goes through the layer as the window system delivers"
+  echo "it. The floor draws the same five outlines and titles with one QPainter straight into an"
+  echo "image of the client area's size."
+  echo
+  echo "| Event | ns | Ratio to the floor |"
+  echo "|---|---|---|"
+  event_row "Highlight move inside the band, with its repaint into the surface" BM_HighlightMove
+  event_row "Move outside the band, nothing highlighted" BM_MoveOutsideBand
+  event_row "Choice of the first figure (the messages change too)" BM_Choice/1
+  event_row "Choice of the third figure" BM_Choice/3
+  event_row "Repaint of the whole client area, as after an expose" BM_Repaint
+  event_row "Floor" BM_Floor
+  echo
+  echo "Callgrind, one highlight move after 64 others: $highlight_ir instructions; the floor:"
+  echo "$floor_ir; ratio $ir_ratio."
+} >"$results"
+echo
+echo "Wrote $results"
+exit "$missed"
