@@ -5,10 +5,12 @@
 #include <QEventLoop>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QImageReader>
 #include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPixmap>
 #include <QScreen>
 #include <QStyleFactory>
 #include <cmath>
@@ -138,6 +140,16 @@ void TClientArea::paintEvent(QPaintEvent* event) {
     painter.drawImage(event->rect(), surface_, event->rect());
 }
 
+bool TClientArea::MouseCaptured() const {
+    return captured_ && (QGuiApplication::mouseButtons() & Qt::LeftButton);
+}
+
+void TClientArea::EndLostCapture(Qt::MouseButtons buttons) {
+    if (!(buttons & Qt::LeftButton)) {
+        captured_ = false;
+    }
+}
+
 bool TClientArea::Reaches(std::int64_t x, std::int64_t y) const {
     if (captured_) {
         return true;
@@ -150,6 +162,7 @@ bool TClientArea::Reaches(std::int64_t x, std::int64_t y) const {
 
 void TClientArea::MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers,
                             std::int64_t x, std::int64_t y) {
+    EndLostCapture(buttons);
     TForm* form = Form();
     if (form && Reaches(x, y)) {
         emit form->OnMouseMove(form, ShiftState(buttons, modifiers), ToInt32(x), ToInt32(y));
@@ -164,6 +177,9 @@ void TClientArea::MousePress(Qt::MouseButton button) {
 
 void TClientArea::MouseRelease(Qt::MouseButton button, Qt::MouseButtons buttons,
                                Qt::KeyboardModifiers modifiers, std::int64_t x, std::int64_t y) {
+    if (button != Qt::LeftButton) {
+        EndLostCapture(buttons);
+    }
     const bool reaches = Reaches(x, y);
     if (button == Qt::LeftButton) {
         captured_ = false;
@@ -183,6 +199,7 @@ void TClientArea::mouseMoveEvent(QMouseEvent* event) {
 void TClientArea::mousePressEvent(QMouseEvent* event) {
     const std::int64_t x = ToPixel(event->position().x());
     const std::int64_t y = ToPixel(event->position().y());
+    EndLostCapture(event->buttons());
     if (x >= 0 && y >= 0 && x < width() && y < height()) {
         MousePress(event->button());
     }
@@ -414,8 +431,11 @@ void TApplication::Initialize(const char* argv0) {
     QApplication::setDesktopFileName(QStringLiteral("orvenna"));
     qt_ = std::make_unique<TGuardedApplication>(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    // The program's icon, for all its windows and the task bar.
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
+    // The program's icon, for all its windows and the task bar. It is a PNG: read as one,
+    // it is decoded at once, without each image plugin being loaded to be asked about it.
+    QImageReader icon(QStringLiteral(":/MAINICON"), "png");
+    icon.setAutoDetectImageFormat(false);
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon.read())));
     QApplication::setQuitOnLastWindowClosed(false);
 }
 

@@ -37,7 +37,9 @@ class TClientArea : public QWidget {
 
     QImage& Surface() { return surface_; }
     TCanvas& Canvas() { return canvas_; }
-    bool MouseCaptured() const { return captured_; }
+    // Whether a left press on the area holds the mouse: until the left button is up
+    // again as the window system knows it, wherever its release was delivered.
+    bool MouseCaptured() const;
 
     // Asks for a repaint of the rectangle: the window system erases it in the form's
     // colour, then the form's paint event draws on it.
@@ -61,6 +63,9 @@ class TClientArea : public QWidget {
   private:
     TForm* Form() const;
     bool Reaches(std::int64_t x, std::int64_t y) const;
+    // Ends a capture whose left release went elsewhere: Qt drops a release that no
+    // widget waits for, as after a modal window took the press's grab away.
+    void EndLostCapture(Qt::MouseButtons buttons);
 
     QImage surface_;
     TCanvas canvas_;
