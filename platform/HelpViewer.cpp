@@ -97,6 +97,9 @@ bool THelpViewer::Open(const QString& name, ULONG_PTR context) {
             history_.resize(current_ + 1);
         }
         history_.push_back(TPlace{name, context});
+        if (history_.size() > HistoryLength) {
+            history_.erase(history_.begin(), history_.end() - std::ptrdiff_t(HistoryLength));
+        }
         current_ = history_.size() - 1;
     }
     return Show(history_[current_]);

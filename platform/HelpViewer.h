@@ -26,6 +26,10 @@ class THelpViewer : public QWidget {
   public:
     THelpViewer();
 
+    // How many places back and forward remember: the latest ones, so that a long
+    // session does not keep every topic it ever opened.
+    static constexpr std::size_t HistoryLength = 100;
+
     // Shows topic `context` of help file `name` and makes it the latest in the history.
     // Returns whether the topic could be shown; if not, the window says why.
     bool Open(const QString& name, ULONG_PTR context);

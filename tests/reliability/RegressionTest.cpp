@@ -1,6 +1,8 @@
 // Faults the event storm and the long run found, each replayed as the shortest
 // sequence of events that showed it.
 #include "../MainWindowFixture.h"
+#include "HelpViewer.h"
+#include "Memory.h"
 
 #include <QTimer>
 
@@ -45,6 +47,48 @@ TEST_F(Regression, ACaptureEndsWithTheLeftButtonEvenWhenItsReleaseIsLost) {
     Release(-300, 35, Qt::RightButton);
     EXPECT_EQ(NextRank, 1) << "the release out there chooses nothing";
     EXPECT_EQ(BrokenInvariant(), "");
+}
+
+// Found by the long run: the help viewer kept every topic it was asked for in its
+// history, about a hundred bytes each, so memory grew with every help call of a long
+// session. It now remembers the latest places only.
+TEST(RegressionHelpViewer, RemembersOnlyTheLatestPlacesWhateverTheCalls) {
+    CloseHelpViewer();
+    const auto topic = [](std::size_t call) { return ULONG_PTR(10 * (1 + call % 6)); };
+    std::size_t calls = 0;
+    const auto help = [&](std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i, ++calls) {
+            WinHelpA(nullptr, "Base.db", HELP_CONTEXT, topic(calls));
+            QCoreApplication::processEvents();
+        }
+    };
+    help(3 * THelpViewer::HistoryLength);
+    const std::size_t before = SettledMemoryInUse();
+    help(12 * THelpViewer::HistoryLength);
+    const std::size_t after = SettledMemoryInUse();
+    EXPECT_LT(after, before + 48 * 1024)
+        << "memory grew from " << before << " to " << after << " bytes over "
+        << 12 * THelpViewer::HistoryLength << " help calls";
+
+    // Back goes as far as the oldest place remembered, forward to the latest again.
+    THelpViewer* viewer = HelpViewerWindow();
+    ASSERT_NE(viewer, nullptr);
+    std::size_t back = 0;
+    while (viewer->CanGoBack()) {
+        viewer->Back();
+        ++back;
+    }
+    EXPECT_EQ(back, THelpViewer::HistoryLength - 1);
+    EXPECT_EQ(viewer->Context(), topic(calls - THelpViewer::HistoryLength));
+    std::size_t forward = 0;
+    while (viewer->CanGoForward()) {
+        viewer->Forward();
+        ++forward;
+    }
+    EXPECT_EQ(forward, back);
+    EXPECT_EQ(viewer->Context(), topic(calls - 1));
+    EXPECT_EQ(viewer->Error(), THelpError::None);
+    CloseHelpViewer();
 }
 
 } // namespace
