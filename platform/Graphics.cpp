@@ -151,9 +151,10 @@ void TCanvas::LineTo(TPoint from, TPoint to, QRgb rgb) {
     const std::int64_t minorDelta = alongX ? dy : dx;
     const std::int64_t minor0 = alongX ? from.Y : from.X;
     for (std::int64_t i = first; i <= last; ++i) {
-        // The minor coordinate, rounded half away from the start.
-        const std::int64_t scaled = 2 * i * std::llabs(minorDelta) + steps;
-        const std::int64_t offset = scaled / (2 * steps) * (minorDelta < 0 ? -1 : 1);
+        // The minor coordinate, rounded half away from the start. Between the extreme
+        // 32-bit coordinates the product needs more than 64 bits.
+        const __int128 scaled = __int128(2) * i * std::llabs(minorDelta) + steps;
+        const auto offset = std::int64_t(scaled / (2 * steps)) * (minorDelta < 0 ? -1 : 1);
         const std::int64_t major = major0 + sign * i;
         const std::int64_t minor = minor0 + offset;
         const std::int64_t x = alongX ? major : minor;
@@ -181,17 +182,37 @@ void TCanvas::Polyline(const std::vector<TPoint>& points) {
     Changed(Bounded(left, top, right + 1, bottom + 1, Clip()));
 }
 
+const QFontMetrics& TCanvas::Metrics() const {
+    if (!metrics_ || !(measuredFont_ == Font.Face)) {
+        measuredFont_ = Font.Face;
+        metrics_.emplace(Font.Face);
+        widths_.clear();
+    }
+    return *metrics_;
+}
+
+int TCanvas::Width(const QString& text) const {
+    const QFontMetrics& metrics = Metrics();
+    if (const auto known = widths_.constFind(text); known != widths_.constEnd()) {
+        return *known;
+    }
+    if (widths_.size() >= 64) {
+        widths_.clear();
+    }
+    return *widths_.insert(text, metrics.horizontalAdvance(text));
+}
+
 int TCanvas::TextWidth(const QString& text) const {
-    return QFontMetrics(Font.Face).horizontalAdvance(text);
+    return Width(text);
 }
 
 int TCanvas::TextHeight(const QString&) const {
-    return QFontMetrics(Font.Face).height();
+    return Metrics().height();
 }
 
 void TCanvas::TextOut(int x, int y, const QString& text) {
-    const QFontMetrics metrics(Font.Face);
-    const std::int64_t width = metrics.horizontalAdvance(text);
+    const std::int64_t width = Width(text);
+    const QFontMetrics& metrics = Metrics();
     const QRect cell = Bounded(x, y, x + width, std::int64_t(y) + metrics.height(), Clip());
     if (cell.isEmpty()) {
         return;

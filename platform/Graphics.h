@@ -3,11 +3,14 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
+#include <QHash>
 #include <QImage>
 #include <QRect>
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // A colour: red, green and blue in the low three bytes (red lowest), or, when the
@@ -93,7 +96,14 @@ class TCanvas {
     void LineTo(TPoint from, TPoint to, QRgb rgb);
     void Changed(const QRect& rect);
     QRect Clip() const;
+    // The metrics of the current font, and the widths of the texts measured in it: a
+    // title is measured before it is drawn, and again on every repaint.
+    const QFontMetrics& Metrics() const;
+    int Width(const QString& text) const;
 
     QImage* surface_;
     TRect clip_;
+    mutable QFont measuredFont_;
+    mutable std::optional<QFontMetrics> metrics_;
+    mutable QHash<QString, int> widths_;
 };
