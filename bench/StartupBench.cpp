@@ -9,8 +9,9 @@
 // run every change to the window (seen through the Damage extension, which costs the
 // program nothing) is followed by a look at its pixels; the run ends at the change that
 // makes them equal to that frame. The programs take turns, RUNS times each, the order
-// swapped every round. Peak resident memory (VmHWM) is read as the frame appears, and,
-// for Orvenna, once more after a whole test has been clicked through with XTEST.
+// swapped every round. Peak resident memory (VmHWM) and the CPU time the process has
+// used are read as the frame appears; Orvenna's peak memory once more after a whole
+// test has been clicked through with XTEST.
 //
 // Prints a line per run, then "KEY value" lines for the bench script; exits non-zero
 // when a run fails.
@@ -250,6 +251,8 @@ struct Process {
         kill(pid, SIGTERM);
         int status = 0;
         waitpid(pid, &status, 0);
+        // Lets the X server finish with the client before the next one starts.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
 
     bool Running() const {
@@ -301,9 +304,15 @@ Run TimeStart(Server& server, const Program& program) {
     const auto deadline = process.started + std::chrono::seconds(30);
     while (Clock::now() < deadline) {
         const bool arrived = server.Wait(std::chrono::milliseconds(50));
-        const auto seen = Clock::now();
+        auto seen = Clock::now();
+        bool changed = arrived && server.Dispatch();
+        // Changes that come in a burst are looked at once, after the last of them (each
+        // look costs the X server, and so the program, a copy of the window).
+        while (changed && server.Wait(std::chrono::milliseconds(2)) && server.Dispatch()) {
+            seen = Clock::now();
+        }
         // A change to the window, or a quiet spell since it was mapped: look at it.
-        if ((arrived && server.Dispatch()) || (!arrived && server.Main() != 0)) {
+        if (changed || (!arrived && server.Main() != 0)) {
             if (server.Grab() == program.firstFrame) {
                 Run run;
                 run.peakKiB = PeakResidentKiB(process.pid);
@@ -371,7 +380,7 @@ int main(int argc, char** argv) try {
         std::fprintf(stderr, "usage: %s ORVENNA BASELINE [RUNS] [TEST_RUNS]\n", argv[0]);
         return 2;
     }
-    const int runs = argc > 3 ? std::atoi(argv[3]) : 15;
+    const int runs = argc > 3 ? std::atoi(argv[3]) : 21;
     const int testRuns = argc > 4 ? std::atoi(argv[4]) : 3;
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     Server server;

@@ -8,7 +8,7 @@
 # Builds what it needs (Release, -O2) in build-bench/, prints each ratio against its
 # target, rewrites bench/RESULTS.md, and exits non-zero when a target is missed.
 #
-#   bash bench/run.sh                 ORVENNA_BENCH_RUNS=15 start-ups of each program
+#   bash bench/run.sh                 ORVENNA_BENCH_RUNS=21 start-ups of each program (at least 15)
 #   ORVENNA_BENCH_BUILD=dir bash bench/run.sh
 set -euo pipefail
 source "$(dirname "$0")/../scripts/setup.sh"
@@ -16,7 +16,7 @@ orvenna_install "${orvenna_packages_run[@]}" "${orvenna_packages_test[@]}" \
   "${orvenna_packages_bench[@]}"
 
 build=${ORVENNA_BENCH_BUILD:-$ORVENNA_ROOT/build-bench}
-runs=${ORVENNA_BENCH_RUNS:-15}
+runs=${ORVENNA_BENCH_RUNS:-21}
 test_runs=${ORVENNA_BENCH_TEST_RUNS:-3}
 repetitions=${ORVENNA_BENCH_REPETITIONS:-9}
 out=$build/bench-results
