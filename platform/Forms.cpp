@@ -64,8 +64,22 @@ TMouseButton ButtonOf(Qt::MouseButton button) {
     }
 }
 
+// Runs the handlers of a form's event. An exception that escapes them is shown in the
+// error box right here: Qt's event delivery is not built to pass exceptions, and its
+// frames would be left without their cleanup (leaking the event's copies and worse).
+template <typename Handlers> void Guarded(Handlers&& handlers) {
+    try {
+        handlers();
+    } catch (const std::exception& error) {
+        Application->ShowException(error);
+    } catch (...) {
+        Application->ShowException(std::runtime_error("Unknown error"));
+    }
+}
+
 // Qt's application object, with event delivery guarded: an exception that escapes a
-// handler is shown in an error box and the program goes on.
+// handler the form events do not cover (a menu command's) is shown in an error box and
+// the program goes on.
 class TGuardedApplication : public QApplication {
   public:
     using QApplication::QApplication;
@@ -133,7 +147,7 @@ void TClientArea::paintEvent(QPaintEvent* event) {
             }
         } restore{this};
         if (TForm* form = Form()) {
-            form->DoPaint();
+            Guarded([form] { form->DoPaint(); });
         }
     }
     QPainter painter(this);
@@ -165,7 +179,9 @@ void TClientArea::MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modi
     EndLostCapture(buttons);
     TForm* form = Form();
     if (form && Reaches(x, y)) {
-        emit form->OnMouseMove(form, ShiftState(buttons, modifiers), ToInt32(x), ToInt32(y));
+        Guarded([&] {
+            emit form->OnMouseMove(form, ShiftState(buttons, modifiers), ToInt32(x), ToInt32(y));
+        });
     }
 }
 
@@ -186,8 +202,10 @@ void TClientArea::MouseRelease(Qt::MouseButton button, Qt::MouseButtons buttons,
     }
     TForm* form = Form();
     if (form && reaches) {
-        emit form->OnMouseUp(form, ButtonOf(button), ShiftState(buttons, modifiers), ToInt32(x),
-                             ToInt32(y));
+        Guarded([&] {
+            emit form->OnMouseUp(form, ButtonOf(button), ShiftState(buttons, modifiers), ToInt32(x),
+                                 ToInt32(y));
+        });
     }
 }
 

@@ -49,6 +49,24 @@ TEST_F(Regression, ACaptureEndsWithTheLeftButtonEvenWhenItsReleaseIsLost) {
     EXPECT_EQ(BrokenInvariant(), "");
 }
 
+// Found by the sanitizer build: an exception from a form's handler was caught only
+// after it had unwound through Qt's event delivery, which skipped the cleanup of Qt's
+// frames and leaked the event's copies (LeakSanitizer). The layer now catches it where
+// it calls the handlers. Here a move handler reads the table out of its range.
+TEST_F(Regression, AnExceptionFromAMoveHandlerIsShownWhereTheLayerCallsIt) {
+    HotFigure = 7; // no such figure: the highlight's step 1 raises a range check error
+    Move(35, 35);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0], "Orvenna: Range check error");
+    HotFigure = 0;
+    // The window goes on answering, the release of the same gesture included.
+    Click(36, 35);
+    EXPECT_EQ(NextRank, 2) << "the click chose the square";
+    EXPECT_EQ(Ranking[1], 1);
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(BrokenInvariant(), "");
+}
+
 // Found by the long run: the help viewer kept every topic it was asked for in its
 // history, about a hundred bytes each, so memory grew with every help call of a long
 // session. It now remembers the latest places only.
