@@ -14,7 +14,9 @@
 #endif
 #endif
 #ifdef ORVENNA_ASAN
-#include <sanitizer/allocator_interface.h>
+// The sanitizer's count of bytes allocated and not yet freed (from its public
+// interface, sanitizer/allocator_interface.h, which GCC does not install).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace orvenna_test {
