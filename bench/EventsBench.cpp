@@ -6,6 +6,8 @@
 //   orvenna_events_bench --callgrind=highlight|floor  one operation between callgrind's
 //                                                     collection toggles (run it under
 //                                                     valgrind --collect-atstart=no)
+//   orvenna_events_bench --images=FILE.png            the surface after a highlight move
+//                                                     and the floor's image, side by side
 #include "Forms.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -221,6 +223,22 @@ int CountInstructions(const char* what) {
     return 2;
 }
 
+// Saves what a highlight move leaves in the surface and what the floor draws, side by side.
+int SaveImages(const QString& path) {
+    Form1->N1Click();
+    MoveInsideBand(0);
+    Floor floor;
+    floor.Draw();
+    const QImage& surface = Area()->Surface();
+    QImage both(surface.width() * 2 + 10, surface.height(), QImage::Format_RGB32);
+    both.fill(Qt::white);
+    QPainter painter(&both);
+    painter.drawImage(0, 0, surface);
+    painter.drawImage(surface.width() + 10, 0, floor.image);
+    painter.end();
+    return both.save(path) ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -240,6 +258,10 @@ int main(int argc, char** argv) {
     const char* prefix = "--callgrind=";
     if (argc == 2 && std::strncmp(argv[1], prefix, std::strlen(prefix)) == 0) {
         return CountInstructions(argv[1] + std::strlen(prefix));
+    }
+    const char* images = "--images=";
+    if (argc == 2 && std::strncmp(argv[1], images, std::strlen(images)) == 0) {
+        return SaveImages(QString::fromLocal8Bit(argv[1] + std::strlen(images)));
     }
 
     benchmark::Initialize(&argc, argv);
