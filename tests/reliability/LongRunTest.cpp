@@ -78,8 +78,15 @@ class LongRun : public MainWindowTest {
 TEST_F(LongRun, TenThousandTestsAndRestartsKeepMemoryWidgetsAndWindowsLevel) {
     // The help topics open in the real viewer, from the Base.db beside the test program.
     SetHelpHandler(nullptr);
+    // Under the sanitizers, whose allocator is several times slower, the run is shorter:
+    // there it looks for leaks and bad accesses, which the first thousands show as well.
+#ifdef ORVENNA_ASAN
+    constexpr int kTests = 2'000;
+#else
+    constexpr int kTests = 10'000;
+#endif
     const char* wanted = std::getenv("ORVENNA_LONG_RUN_TESTS");
-    const int tests = wanted && *wanted ? std::atoi(wanted) : 10'000;
+    const int tests = wanted && *wanted ? std::atoi(wanted) : kTests;
     ASSERT_GE(tests, 200);
     std::mt19937 random(2025);
     std::array<int, 5> order = {1, 2, 3, 4, 5};
