@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds the Debian package with CPack (into the given folder, not the build's top),
-# checks its control fields and the files it holds, and unpacks it into <out>/root
-# for the start-up test. Nothing is installed into the system.
-# Usage: check-deb.sh <build dir> <out dir> <component id> <size>...
+# checks its control fields, the files it holds, its changelog and copyright file, and
+# unpacks it into <out>/root for the tests of the packaged program. Nothing is installed
+# into the system.
+# Usage: check-deb.sh <build dir> <out dir> <component id> <homepage> <size>...
 set -euo pipefail
-build=$1 out=$2 id=$3
-shift 3
+export LC_ALL=C.UTF-8
+build=$1 out=$2 id=$3 homepage=$4
+shift 4
 rm -rf "$out"
 mkdir -p "$out"
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1 ||
@@ -31,6 +33,14 @@ for library in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6 qt6-qpa-pl
     # shellcheck disable=SC2076
     [[ ", $depends," =~ ", $library"[\ ,] ]] || fail "Depends lacks $library"
 done
+# The web address the build was given, and a description that fits 80 columns.
+[ "$(field Homepage)" = "$homepage" ] ||
+    fail "Homepage is \"$(field Homepage)\", expected \"$homepage\""
+description=$(field Description)
+[ "$(wc -l <<<"$description")" -ge 3 ] || fail "the description has no extended part"
+while IFS= read -r line; do
+    [ ${#line} -le 80 ] || fail "a description line of ${#line} columns: \"$line\""
+done <<<"$description"
 
 # The files, as dpkg-deb lists them ("./usr/bin/orvenna" and so on).
 contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
@@ -40,6 +50,10 @@ expected=(
     ./usr/share/applications/orvenna.desktop
     "./usr/share/metainfo/$id.metainfo.xml"
     ./usr/share/doc/orvenna/copyright
+    ./usr/share/doc/orvenna/changelog.gz
+    ./usr/share/man/man1/orvenna.1.gz
+    ./usr/share/man/ru/man1/orvenna.1.gz
+    ./usr/share/lintian/overrides/orvenna
     ./usr/share/icons/hicolor/scalable/apps/orvenna.svg
 )
 for size in "$@"; do
@@ -60,6 +74,29 @@ kind=$(file -b "$program")
 if readelf -d "$program" | grep -E 'R(UN)?PATH' | grep -q "$build"; then
     fail "the program's library path points into the build: $(readelf -d "$program" | grep -E 'R(UN)?PATH')"
 fi
+
+# The changelog's latest entry is this package's version.
+doc=$out/root/usr/share/doc/orvenna
+version=$(zcat "$doc/changelog.gz" | dpkg-parsechangelog -l - -S Version 2>&1) ||
+    fail "the changelog does not parse: $version"
+[ "$version" = "$(field Version)" ] ||
+    fail "the changelog's latest version is \"$version\", the package's \"$(field Version)\""
+# The copyright file is in the machine-readable format and covers every file with the
+# licence in full.
+copyright=$(/usr/bin/python3 - "$doc/copyright" <<'EOF' 2>&1
+import sys
+from debian.copyright import Copyright
+with open(sys.argv[1], encoding="utf-8") as f:
+    c = Copyright(f, strict=True)
+p = c.find_files_paragraph("usr/bin/orvenna")
+assert p is not None and p.files == ("*",), "no paragraph for every file"
+assert p.license.synopsis == "Expat", f"licence {p.license.synopsis}"
+assert "Permission is hereby granted" in p.license.text, "no licence text"
+assert p.copyright, "no copyright holder"
+print(c.header.upstream_name, "|", p.copyright, "|", p.license.synopsis)
+EOF
+) || fail "the copyright file: $copyright"
+echo "copyright: $copyright"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "package contents:"
