@@ -1,6 +1,8 @@
 #include "Controls.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QKeyEvent>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -202,6 +204,35 @@ void TLabel::Loaded() {
     QString caption = caption_;
     caption.replace(QLatin1String("\\r"), QLatin1String("\r"));
     SetCaption(caption);
+    if (IsLink()) {
+        setFocusPolicy(Qt::TabFocus);
+    }
+}
+
+bool TLabel::IsLink() const {
+    return isSignalConnected(QMetaMethod::fromSignal(&TLabel::OnClick));
+}
+
+void TLabel::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (IsLink() && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+        (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+        event->accept();
+        Click();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void TLabel::paintEvent(QPaintEvent* event) {
+    QLabel::paintEvent(event);
+    if (hasFocus()) {
+        // A dotted frame round the text shows which link Enter follows.
+        QPainter painter(this);
+        QPen pen(palette().color(QPalette::WindowText), 1, Qt::DotLine);
+        painter.setPen(pen);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
 }
 
 void TLabel::mousePressEvent(QMouseEvent* event) {

@@ -93,6 +93,10 @@ class TLabel : public QLabel {
     QString Caption() const { return caption_; }
     void SetCaption(const QString& caption);
     void Loaded();
+    // A label with a click handler is a link: Tab reaches it, and Enter or Space
+    // follows it as a click does.
+    bool IsLink() const;
+    void Click() { emit OnClick(this); }
 
   signals:
     void OnClick(TObject* Sender);
@@ -100,6 +104,8 @@ class TLabel : public QLabel {
   protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     QString caption_;

@@ -1,11 +1,14 @@
 #include "Forms.h"
 
+#include "Accessibility.h"
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -51,6 +54,33 @@ TShiftState ShiftState(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers
         shift |= ssMiddle;
     }
     return shift;
+}
+
+// The virtual-key code of the keys a key handler is told about; 0 for the others.
+WORD VirtualKey(int key) {
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return VK_RETURN;
+    case Qt::Key_Space:
+        return VK_SPACE;
+    case Qt::Key_End:
+        return VK_END;
+    case Qt::Key_Home:
+        return VK_HOME;
+    case Qt::Key_Left:
+        return VK_LEFT;
+    case Qt::Key_Up:
+        return VK_UP;
+    case Qt::Key_Right:
+        return VK_RIGHT;
+    case Qt::Key_Down:
+        return VK_DOWN;
+    case Qt::Key_F10:
+        return VK_F10;
+    default:
+        return 0;
+    }
 }
 
 TMouseButton ButtonOf(Qt::MouseButton button) {
@@ -106,6 +136,7 @@ TClientArea::TClientArea(QWidget* parent) : QWidget(parent), canvas_(&surface_) 
     canvas_.OnChange = [this](const QRect& rect) {
         if (!painting_) {
             update(rect);
+            emit Drawn();
         }
     };
 }
@@ -282,6 +313,13 @@ void TForm::Loaded() {
     for (QWidget* control : findChildren<QWidget*>()) {
         LoadControl(control);
     }
+    KeyPreview = property("KeyPreview").toBool();
+    if (TClientArea* area = ClientArea()) {
+        area->installEventFilter(this);
+        for (QWidget* control : area->findChildren<QWidget*>()) {
+            control->installEventFilter(this);
+        }
+    }
     for (TButton* button : findChildren<TButton*>()) {
         connect(button, &QPushButton::clicked, this, [this, button] {
             if (button->ModalResult() != mrNone) {
@@ -379,7 +417,40 @@ void TForm::closeEvent(QCloseEvent* event) {
     }
 }
 
+bool TForm::PreviewKey(QKeyEvent* event) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    WORD key = VirtualKey(event->key());
+    if (key == VK_F10 && modifiers == Qt::NoModifier) {
+        auto* bar = qobject_cast<QMenuBar*>(menuWidget());
+        if (bar && !bar->actions().isEmpty()) {
+            bar->setActiveAction(bar->actions().first());
+            return true;
+        }
+    }
+    if (!KeyPreview || key == 0) {
+        return false;
+    }
+    Guarded(
+        [&] { emit OnKeyDown(this, key, ShiftState(QGuiApplication::mouseButtons(), modifiers)); });
+    return key == 0;
+}
+
+bool TForm::eventFilter(QObject* watched, QEvent* event) {
+    // A key goes first to the control with the focus, then up to its parents: the form
+    // looks at it once, as the control gets it.
+    if (event->type() == QEvent::KeyPress && watched == QApplication::focusWidget() &&
+        PreviewKey(static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void TForm::keyPressEvent(QKeyEvent* event) {
+    const QWidget* focus = QApplication::focusWidget();
+    if ((focus == nullptr || focus == this) && PreviewKey(event)) {
+        return;
+    }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         for (TButton* button : findChildren<TButton*>()) {
             if (button->isDefault() && button->isEnabled() && button->isVisible()) {
@@ -455,6 +526,7 @@ void TApplication::Initialize(const char* argv0) {
     icon.setAutoDetectImageFormat(false);
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon.read())));
     QApplication::setQuitOnLastWindowClosed(false);
+    InstallAccessibility();
 }
 
 void TApplication::AddForm(TForm* form) {

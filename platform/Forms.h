@@ -53,6 +53,10 @@ class TClientArea : public QWidget {
     void MouseRelease(Qt::MouseButton button, Qt::MouseButtons buttons,
                       Qt::KeyboardModifiers modifiers, std::int64_t x, std::int64_t y);
 
+  signals:
+    // The form drew on the area outside a paint event: what the area shows has changed.
+    void Drawn();
+
   protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -90,6 +94,11 @@ class TForm : public QMainWindow {
     HWND Handle() { return this; }
     TClientArea* ClientArea() const;
 
+    // Whether the form sees the keys meant for its client area's controls before they
+    // do ("KeyPreview" in the description): its key handler runs first, and a handler
+    // that sets Key to 0 keeps the key from the control.
+    bool KeyPreview = false;
+
     // Shows the form and disables the other windows until a modal result is set.
     TModalResult ShowModal();
     bool Modal() const { return modal_; }
@@ -106,15 +115,20 @@ class TForm : public QMainWindow {
     void OnPaint(TObject* Sender);
     void OnMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
     void OnMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void OnKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
 
   protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void PlaceAtFirstShowing();
+    // F10 opens the menu bar's first menu; with KeyPreview the key handler sees the
+    // key. Returns whether the key was used up.
+    bool PreviewKey(QKeyEvent* event);
 
     TModalResult modalResult_ = mrNone;
     bool modal_ = false;

@@ -16,10 +16,22 @@ using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
 using ULONG_PTR = std::uintptr_t;
 using HINSTANCE = std::intptr_t;
+using WORD = std::uint16_t;
 
 // Edit-control messages.
 constexpr UINT EM_LINEINDEX = 0x00BB;
 constexpr UINT EM_SCROLLCARET = 0x00B7;
+
+// Virtual-key codes: the keys a form's key handler is told about.
+constexpr WORD VK_RETURN = 0x0D;
+constexpr WORD VK_SPACE = 0x20;
+constexpr WORD VK_END = 0x23;
+constexpr WORD VK_HOME = 0x24;
+constexpr WORD VK_LEFT = 0x25;
+constexpr WORD VK_UP = 0x26;
+constexpr WORD VK_RIGHT = 0x27;
+constexpr WORD VK_DOWN = 0x28;
+constexpr WORD VK_F10 = 0x79;
 
 // Help commands.
 constexpr UINT HELP_CONTEXT = 0x0001;

@@ -1,7 +1,10 @@
 #include "Unit1.h"
 
+#include "Accessibility.h"
 #include "Unit2.h"
 #include "Unit3.h"
+
+#include <algorithm>
 
 TForm1* Form1 = nullptr;
 
@@ -14,10 +17,66 @@ void ScrollMessagesToTop() {
     Form1->Memo1->Perform(EM_SCROLLCARET, 0, 0);
 }
 
+// The figures that can be highlighted (not chosen), in the order they stand.
+std::vector<int> AvailableFigures() {
+    std::vector<int> order;
+    for (int i = 1; i <= 5; ++i) {
+        if (Figures[i].Color != clBtnFace) {
+            order.push_back(i);
+        }
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](int a, int b) { return Figures[a].Bounds.Left < Figures[b].Bounds.Left; });
+    return order;
+}
+
+// The figure a key leads to: Home the first, End the last, Right the next and Left the
+// previous one after the highlighted figure, round from one end to the other; 0 if none.
+int FigureForKey(WORD Key) {
+    const std::vector<int> order = AvailableFigures();
+    if (order.empty()) {
+        return 0;
+    }
+    const std::size_t n = order.size();
+    const auto hot = std::find(order.begin(), order.end(), int(HotFigure));
+    if (Key == VK_HOME || (Key == VK_RIGHT && hot == order.end())) {
+        return order.front();
+    }
+    if (Key == VK_END || (Key == VK_LEFT && hot == order.end())) {
+        return order.back();
+    }
+    const std::size_t at = std::size_t(hot - order.begin());
+    return order[Key == VK_RIGHT ? (at + 1) % n : (at + n - 1) % n];
+}
+
+// The figures as a screen reader is told them, in the order they stand: by name
+// during the test, by rank and name once the result is shown.
+std::vector<TAccessibleItem> DescribeFigures() {
+    std::vector<TAccessibleItem> items;
+    for (int i = 1; i <= 5; ++i) {
+        const TFigure& figure = Figures[i];
+        TAccessibleItem item;
+        item.Name = TestDone ? QString(figure.Title) + " — " + FigureName(figure.Kind)
+                             : QString(figure.Title);
+        // The box with the title below it.
+        item.Bounds = figure.Bounds;
+        item.Bounds.Bottom = figure.Bounds.Bottom + 5 + 13;
+        item.Focused = figure.Color == clRed;
+        item.Available = figure.Color != clBtnFace;
+        items.push_back(item);
+    }
+    std::stable_sort(items.begin(), items.end(),
+                     [](const TAccessibleItem& a, const TAccessibleItem& b) {
+                         return a.Bounds.Left < b.Bounds.Left;
+                     });
+    return items;
+}
+
 } // namespace
 
 TForm1::TForm1(QWidget* Owner) : TForm(Owner) {
     setupUi(this);
+    SetAccessibleItems(Client, "Фигуры", DescribeFigures);
 }
 
 void TForm1::FormCreate(TObject*) {
@@ -112,6 +171,40 @@ void TForm1::FormMouseUp(TObject*, TMouseButton, TShiftState, int, int) {
             "Для просмотра информации о фигуре щелкните на ней мышью";
         ArrangeByRank();
         DrawFigures(Form1->Canvas);
+    }
+}
+
+void TForm1::FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
+    if (Shift & (ssShift | ssAlt | ssCtrl)) {
+        return; // with a modifier, the key is the menus' or the controls'
+    }
+    switch (Key) {
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_HOME:
+    case VK_END: {
+        // Highlight, as a move onto the figure does, leaving the cursor alone.
+        const int i = FigureForKey(Key);
+        Key = 0;
+        if (i == 0 || i == HotFigure) {
+            return;
+        }
+        if (HotFigure != 0) {
+            Figures[HotFigure].Color = clBlack;
+        }
+        Figures[i].Color = clRed;
+        HotFigure = std::uint8_t(i);
+        DrawFigures(Form1->Canvas);
+        break;
+    }
+    case VK_RETURN:
+    case VK_SPACE:
+        // Choice, or the figure's help topic, as a release over it does.
+        Key = 0;
+        FormMouseUp(Sender, mbLeft, Shift, 0, 0);
+        break;
+    default:
+        break;
     }
 }
 

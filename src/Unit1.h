@@ -14,6 +14,7 @@ class TForm1 : public TForm, public Ui_TForm1 {
     void FormCreate(TObject* Sender);
     void FormMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
     void FormMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
     void N1Click(TObject* Sender = nullptr);
     void N3Click(TObject* Sender = nullptr);
     void N5Click(TObject* Sender = nullptr);

@@ -34,6 +34,10 @@ void ResetFigures() {
     TestDone = false;
 }
 
+QString FigureName(std::uint8_t Kind) {
+    return Kind >= 1 && Kind <= 5 ? QString::fromUtf8(kNames[Kind - 1]) : QString();
+}
+
 bool IsOverFigure(std::int32_t X, TFigure Figure) {
     if (Figure.Color == clBtnFace) {
         return false;

@@ -21,6 +21,8 @@ extern std::uint8_t NextRank;              // rank the next choice fills; 6 when
 extern bool TestDone;                      // the ranking is complete
 
 void ResetFigures();
+// The name of a figure of this kind (1 to 5), as the start of a test titles it.
+QString FigureName(std::uint8_t Kind);
 bool IsOverFigure(std::int32_t X, TFigure Figure);
 void ArrangeByRank();
 

@@ -208,12 +208,25 @@ TEST_F(WindowTest, TheAboutBoxShowsItsControlsAtTheirPlaces) {
     EXPECT_TRUE(AboutBox->Label3->Caption().contains('@'));
     EXPECT_FALSE(AboutBox->Label2->font().underline());
 
-    // Only the OK button takes the keyboard focus.
+    // The OK button takes the keyboard focus, and for those who use no mouse Tab
+    // reaches the two links after it; no other control takes it, and a click on a
+    // link gives it none.
     for (QWidget* control : AboutBox->Client->findChildren<QWidget*>()) {
-        if (control != AboutBox->OKButton) {
+        if (control == AboutBox->Label1 || control == AboutBox->Label3) {
+            EXPECT_EQ(control->focusPolicy(), Qt::TabFocus) << control->objectName().toStdString();
+        } else if (control != AboutBox->OKButton) {
             EXPECT_EQ(control->focusPolicy(), Qt::NoFocus) << control->objectName().toStdString();
         }
     }
+    const auto nextTabStop = [](QWidget* control) {
+        do {
+            control = control->nextInFocusChain();
+        } while (!(control->focusPolicy() & Qt::TabFocus));
+        return control;
+    };
+    EXPECT_EQ(nextTabStop(AboutBox->OKButton), AboutBox->Label1);
+    EXPECT_EQ(nextTabStop(AboutBox->Label1), AboutBox->Label3);
+    EXPECT_EQ(nextTabStop(AboutBox->Label3), AboutBox->OKButton);
 }
 
 TEST_F(WindowTest, TheAboutBoxIsModalAndEnterClosesItButEscDoesNot) {

@@ -1,0 +1,366 @@
+#include "Accessibility.h"
+
+#include "Controls.h"
+#include "Forms.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QPointer>
+#include <QWindow>
+#include <memory>
+
+namespace {
+
+class TItemInterface;
+class TGroupInterface;
+
+// The items of one client area: their source, what was last told of them, and their
+// accessible interfaces, made when a screen reader first asks for them.
+class TAccessibleItems : public QObject {
+  public:
+    TAccessibleItems(TClientArea* area, const QString& name, TAccessibleItemsSource source)
+        : QObject(area), Area(area), Name(name), Source(std::move(source)) {
+        setObjectName(QStringLiteral("AccessibleItems"));
+        connect(area, &TClientArea::Drawn, this, &TAccessibleItems::Schedule);
+    }
+    ~TAccessibleItems() override;
+
+    const std::vector<TAccessibleItem>& Told() {
+        if (!read_) {
+            read_ = true;
+            told_ = Source();
+        }
+        return told_;
+    }
+    TGroupInterface* Group();
+    TItemInterface* Item(int index);
+
+    // Asks the source again once the event that drew has been handled, so that a
+    // screen reader hears where an event left the items, not each step on the way.
+    void Schedule() {
+        if (!pending_ && QAccessible::isActive()) {
+            pending_ = true;
+            QMetaObject::invokeMethod(this, &TAccessibleItems::Tell, Qt::QueuedConnection);
+        }
+    }
+    void Tell();
+
+    QPointer<TClientArea> Area;
+    const QString Name;
+    const TAccessibleItemsSource Source;
+
+  private:
+    std::vector<TAccessibleItem> told_;
+    bool read_ = false;
+    bool pending_ = false;
+    TGroupInterface* group_ = nullptr;
+    std::vector<TItemInterface*> items_;
+};
+
+TAccessibleItems* ItemsOf(const TClientArea* area) {
+    return area ? area->findChild<TAccessibleItems*>(QStringLiteral("AccessibleItems"),
+                                                     Qt::FindDirectChildrenOnly)
+                : nullptr;
+}
+
+QRect ScreenRect(const TClientArea* area, const TRect& r) {
+    if (!area) {
+        return {};
+    }
+    return QRect(area->mapToGlobal(QPoint(r.Left, r.Top)),
+                 QSize(r.Right - r.Left, r.Bottom - r.Top));
+}
+
+// An interface of our own that belongs to no object: it lives as long as its area's items.
+class TDrawnInterface : public QAccessibleInterface {
+  public:
+    explicit TDrawnInterface(TAccessibleItems* items) : items_(items) {}
+    bool isValid() const override { return !items_.isNull() && !items_->Area.isNull(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override {
+        return isValid() ? items_->Area->window()->windowHandle() : nullptr;
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+
+  protected:
+    QPointer<TAccessibleItems> items_;
+};
+
+class TItemInterface : public TDrawnInterface {
+  public:
+    TItemInterface(TAccessibleItems* items, int index) : TDrawnInterface(items), index_(index) {}
+
+    TAccessibleItem Item() const {
+        if (!isValid() || index_ >= int(items_->Told().size())) {
+            return {};
+        }
+        return items_->Told()[std::size_t(index_)];
+    }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override;
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Name ? Item().Name : QString();
+    }
+    QRect rect() const override {
+        return isValid() ? ScreenRect(items_->Area, Item().Bounds) : QRect();
+    }
+    QAccessible::Role role() const override { return QAccessible::PushButton; }
+    QAccessible::State state() const override {
+        const TAccessibleItem item = Item();
+        QAccessible::State state;
+        state.focusable = item.Available;
+        state.selectable = item.Available;
+        state.focused = item.Focused;
+        state.selected = item.Focused;
+        state.disabled = !item.Available;
+        state.invisible = !item.Available;
+        return state;
+    }
+
+  private:
+    int index_;
+};
+
+class TGroupInterface : public TDrawnInterface {
+  public:
+    using TDrawnInterface::TDrawnInterface;
+
+    int Count() const { return isValid() ? int(items_->Told().size()) : 0; }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        for (int i = 0; i < Count(); ++i) {
+            QAccessibleInterface* item = child(i);
+            if (item->rect().contains(x, y)) {
+                return item;
+            }
+        }
+        return nullptr;
+    }
+    QAccessibleInterface* parent() const override {
+        return isValid() ? QAccessible::queryAccessibleInterface(items_->Area.data()) : nullptr;
+    }
+    QAccessibleInterface* child(int index) const override {
+        return index >= 0 && index < Count() ? items_->Item(index) : nullptr;
+    }
+    int childCount() const override { return Count(); }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (int i = 0; i < Count(); ++i) {
+            if (items_->Item(i) == child) {
+                return i;
+            }
+        }
+        return -1;
+    }
+    QAccessibleInterface* focusChild() const override {
+        for (int i = 0; i < Count(); ++i) {
+            if (items_->Told()[std::size_t(i)].Focused) {
+                return child(i);
+            }
+        }
+        return nullptr;
+    }
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Name && isValid() ? items_->Name : QString();
+    }
+    QRect rect() const override {
+        QRect all;
+        for (int i = 0; i < Count(); ++i) {
+            all |= child(i)->rect();
+        }
+        return all;
+    }
+    QAccessible::Role role() const override { return QAccessible::Grouping; }
+    QAccessible::State state() const override { return {}; }
+};
+
+QAccessibleInterface* TItemInterface::parent() const {
+    return isValid() ? items_->Group() : nullptr;
+}
+
+TAccessibleItems::~TAccessibleItems() {
+    for (TItemInterface* item : items_) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(item));
+    }
+    if (group_) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(group_));
+    }
+}
+
+TGroupInterface* TAccessibleItems::Group() {
+    if (!group_) {
+        group_ = new TGroupInterface(this);
+        QAccessible::registerAccessibleInterface(group_);
+    }
+    return group_;
+}
+
+TItemInterface* TAccessibleItems::Item(int index) {
+    while (int(items_.size()) <= index) {
+        auto* item = new TItemInterface(this, int(items_.size()));
+        QAccessible::registerAccessibleInterface(item);
+        items_.push_back(item);
+    }
+    return items_[std::size_t(index)];
+}
+
+void TAccessibleItems::Tell() {
+    pending_ = false;
+    const std::vector<TAccessibleItem> before = Told();
+    told_ = Source();
+    if (!QAccessible::isActive() || Area.isNull()) {
+        return;
+    }
+    if (before.size() != told_.size()) {
+        QAccessibleEvent reorder(Group(), QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&reorder);
+        return;
+    }
+    // Names and states first, then the focus, so that the item focused is heard as it
+    // is now.
+    int focused = -1;
+    for (std::size_t i = 0; i < told_.size(); ++i) {
+        const TAccessibleItem& was = before[i];
+        const TAccessibleItem& is = told_[i];
+        if (was.Name != is.Name) {
+            QAccessibleEvent renamed(Item(int(i)), QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&renamed);
+        }
+        QAccessible::State changed;
+        if (was.Available != is.Available) {
+            changed.disabled = true;
+            changed.invisible = true;
+            changed.focusable = true;
+            changed.selectable = true;
+        }
+        if (was.Focused && !is.Focused) {
+            changed.focused = true;
+            changed.selected = true;
+        }
+        if (changed != QAccessible::State()) {
+            QAccessibleStateChangeEvent event(Item(int(i)), changed);
+            QAccessible::updateAccessibility(&event);
+        }
+        if (is.Focused && !was.Focused) {
+            focused = int(i);
+        }
+    }
+    if (focused >= 0) {
+        QAccessible::State selected;
+        selected.selected = true;
+        QAccessibleStateChangeEvent selection(Item(focused), selected);
+        QAccessible::updateAccessibility(&selection);
+        QAccessibleEvent focus(Item(focused), QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
+}
+
+// The client area: its drawn group first, then its controls.
+class TAccessibleArea : public QAccessibleWidget {
+  public:
+    TAccessibleArea(TClientArea* area, TAccessibleItems* items)
+        : QAccessibleWidget(area, QAccessible::Client), items_(items) {}
+
+    int childCount() const override { return QAccessibleWidget::childCount() + 1; }
+    QAccessibleInterface* child(int index) const override {
+        if (index == 0) {
+            return items_ ? items_->Group() : nullptr;
+        }
+        return QAccessibleWidget::child(index - 1);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (items_ && child == items_->Group()) {
+            return 0;
+        }
+        const int index = QAccessibleWidget::indexOfChild(child);
+        return index < 0 ? -1 : index + 1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        if (QAccessibleInterface* control = QAccessibleWidget::childAt(x, y)) {
+            return control;
+        }
+        if (items_ && items_->Group()->rect().contains(x, y)) {
+            return items_->Group();
+        }
+        return nullptr;
+    }
+
+  private:
+    QPointer<TAccessibleItems> items_;
+};
+
+// A form with a dialog's border is a dialog, modal while it is shown modally.
+class TAccessibleDialog : public QAccessibleWidget {
+  public:
+    explicit TAccessibleDialog(TForm* form) : QAccessibleWidget(form, QAccessible::Dialog) {}
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        const auto* form = qobject_cast<const TForm*>(object());
+        state.modal = form && form->Modal();
+        return state;
+    }
+};
+
+// A label with a click handler is a link, named by its text, that the keys follow.
+class TAccessibleLink : public QAccessibleWidget {
+  public:
+    explicit TAccessibleLink(TLabel* label) : QAccessibleWidget(label, QAccessible::Link) {}
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name) {
+            return static_cast<const TLabel*>(object())->text();
+        }
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction()) {
+            static_cast<TLabel*>(object())->Click();
+        }
+    }
+};
+
+QAccessibleInterface* Factory(const QString& className, QObject* object) {
+    if (className == QLatin1String("TClientArea")) {
+        auto* area = qobject_cast<TClientArea*>(object);
+        if (TAccessibleItems* items = ItemsOf(area)) {
+            return new TAccessibleArea(area, items);
+        }
+    } else if (className == QLatin1String("TForm")) {
+        auto* form = qobject_cast<TForm*>(object);
+        if (form && form->property("BorderStyle").toString() == QLatin1String("bsDialog")) {
+            return new TAccessibleDialog(form);
+        }
+    } else if (className == QLatin1String("TLabel")) {
+        auto* label = qobject_cast<TLabel*>(object);
+        if (label && label->IsLink()) {
+            return new TAccessibleLink(label);
+        }
+    } else if (className == QLatin1String("THelpViewer")) {
+        // The viewer is a window of its own: a frame with its title as its name.
+        if (auto* viewer = qobject_cast<QWidget*>(object)) {
+            return new QAccessibleWidget(viewer, QAccessible::Window);
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void SetAccessibleItems(TClientArea* area, const QString& name, TAccessibleItemsSource source) {
+    delete ItemsOf(area);
+    new TAccessibleItems(area, name, std::move(source));
+}
+
+std::vector<TAccessibleItem> ToldAccessibleItems(const TClientArea* area) {
+    TAccessibleItems* items = ItemsOf(area);
+    return items ? items->Told() : std::vector<TAccessibleItem>();
+}
+
+void InstallAccessibility() {
+    static bool installed = false;
+    if (!installed) {
+        installed = true;
+        QAccessible::installFactory(Factory);
+    }
+}

@@ -1,0 +1,35 @@
+// What a screen reader is told about the windows: the things a program draws on a
+// client area, which the window system cannot see for itself, and the roles of the
+// layer's windows and controls (dialogs, the help viewer, labels used as links).
+#pragma once
+
+#include "Graphics.h"
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+class TClientArea;
+
+// One thing drawn on a client area, as a screen reader is told it.
+struct TAccessibleItem {
+    QString Name;
+    TRect Bounds;          // client pixels
+    bool Focused = false;  // the item the keys act on, shown highlighted
+    bool Available = true; // false: gone from the window, nothing can be done with it
+    friend bool operator==(const TAccessibleItem&, const TAccessibleItem&) = default;
+};
+
+// The items as they stand now, in the order they stand on the area.
+using TAccessibleItemsSource = std::function<std::vector<TAccessibleItem>()>;
+
+// Makes what is drawn on `area` a group called `name`, whose items `source` gives. The
+// source is asked again after each event in which the area was drawn on, and every
+// change is told: a new name, a new state, and the focus moving to an item.
+void SetAccessibleItems(TClientArea* area, const QString& name, TAccessibleItemsSource source);
+
+// The items as a screen reader was last told them.
+std::vector<TAccessibleItem> ToldAccessibleItems(const TClientArea* area);
+
+// Registers the layer's accessible interfaces with Qt; the application does it once.
+void InstallAccessibility();
