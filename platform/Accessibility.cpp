@@ -11,6 +11,23 @@
 
 namespace {
 
+std::function<void(QAccessibleEvent*)>& Watcher() {
+    static std::function<void(QAccessibleEvent*)> watcher;
+    return watcher;
+}
+
+// Whether anyone listens: a screen reader on the desktop's bus, or a test.
+bool Listened() {
+    return Watcher() || QAccessible::isActive();
+}
+
+void Tell(QAccessibleEvent&& event) {
+    if (Watcher()) {
+        Watcher()(&event);
+    }
+    QAccessible::updateAccessibility(&event);
+}
+
 class TItemInterface;
 class TGroupInterface;
 
@@ -38,7 +55,9 @@ class TAccessibleItems : public QObject {
     // Asks the source again once the event that drew has been handled, so that a
     // screen reader hears where an event left the items, not each step on the way.
     void Schedule() {
-        if (!pending_ && QAccessible::isActive()) {
+        if (!Listened()) {
+            read_ = false; // told nothing meanwhile: read afresh when asked
+        } else if (!pending_) {
             pending_ = true;
             QMetaObject::invokeMethod(this, &TAccessibleItems::Tell, Qt::QueuedConnection);
         }
@@ -209,23 +228,24 @@ void TAccessibleItems::Tell() {
     pending_ = false;
     const std::vector<TAccessibleItem> before = Told();
     told_ = Source();
-    if (!QAccessible::isActive() || Area.isNull()) {
+    if (!Listened() || Area.isNull()) {
         return;
     }
     if (before.size() != told_.size()) {
-        QAccessibleEvent reorder(Group(), QAccessible::ObjectReorder);
-        QAccessible::updateAccessibility(&reorder);
+        ::Tell(QAccessibleEvent(Group(), QAccessible::ObjectReorder));
         return;
     }
     // Names and states first, then the focus, so that the item focused is heard as it
     // is now.
     int focused = -1;
+    for (std::size_t i = 0; i < told_.size(); ++i)
+        fprintf(stderr, "DEBUG %zu %s %d/%d %d/%d\n", i, qPrintable(told_[i].Name),
+                before[i].Focused, told_[i].Focused, before[i].Available, told_[i].Available);
     for (std::size_t i = 0; i < told_.size(); ++i) {
         const TAccessibleItem& was = before[i];
         const TAccessibleItem& is = told_[i];
         if (was.Name != is.Name) {
-            QAccessibleEvent renamed(Item(int(i)), QAccessible::NameChanged);
-            QAccessible::updateAccessibility(&renamed);
+            ::Tell(QAccessibleEvent(Item(int(i)), QAccessible::NameChanged));
         }
         QAccessible::State changed;
         if (was.Available != is.Available) {
@@ -239,8 +259,7 @@ void TAccessibleItems::Tell() {
             changed.selected = true;
         }
         if (changed != QAccessible::State()) {
-            QAccessibleStateChangeEvent event(Item(int(i)), changed);
-            QAccessible::updateAccessibility(&event);
+            ::Tell(QAccessibleStateChangeEvent(Item(int(i)), changed));
         }
         if (is.Focused && !was.Focused) {
             focused = int(i);
@@ -249,45 +268,45 @@ void TAccessibleItems::Tell() {
     if (focused >= 0) {
         QAccessible::State selected;
         selected.selected = true;
-        QAccessibleStateChangeEvent selection(Item(focused), selected);
-        QAccessible::updateAccessibility(&selection);
-        QAccessibleEvent focus(Item(focused), QAccessible::Focus);
-        QAccessible::updateAccessibility(&focus);
+        ::Tell(QAccessibleStateChangeEvent(Item(focused), selected));
+        ::Tell(QAccessibleEvent(Item(focused), QAccessible::Focus));
     }
 }
 
-// The client area: its drawn group first, then its controls.
+// The client area: the group of what is drawn on it first, if the program describes
+// it, then its controls.
 class TAccessibleArea : public QAccessibleWidget {
   public:
-    TAccessibleArea(TClientArea* area, TAccessibleItems* items)
-        : QAccessibleWidget(area, QAccessible::Client), items_(items) {}
+    explicit TAccessibleArea(TClientArea* area) : QAccessibleWidget(area, QAccessible::Client) {}
 
-    int childCount() const override { return QAccessibleWidget::childCount() + 1; }
+    int childCount() const override { return QAccessibleWidget::childCount() + (Items() ? 1 : 0); }
     QAccessibleInterface* child(int index) const override {
-        if (index == 0) {
-            return items_ ? items_->Group() : nullptr;
+        if (TAccessibleItems* items = Items()) {
+            return index == 0 ? items->Group() : QAccessibleWidget::child(index - 1);
         }
-        return QAccessibleWidget::child(index - 1);
+        return QAccessibleWidget::child(index);
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
-        if (items_ && child == items_->Group()) {
+        TAccessibleItems* items = Items();
+        if (items && child == items->Group()) {
             return 0;
         }
         const int index = QAccessibleWidget::indexOfChild(child);
-        return index < 0 ? -1 : index + 1;
+        return index < 0 || !items ? index : index + 1;
     }
     QAccessibleInterface* childAt(int x, int y) const override {
         if (QAccessibleInterface* control = QAccessibleWidget::childAt(x, y)) {
             return control;
         }
-        if (items_ && items_->Group()->rect().contains(x, y)) {
-            return items_->Group();
+        TAccessibleItems* items = Items();
+        if (items && items->Group()->rect().contains(x, y)) {
+            return items->Group();
         }
         return nullptr;
     }
 
   private:
-    QPointer<TAccessibleItems> items_;
+    TAccessibleItems* Items() const { return ItemsOf(static_cast<TClientArea*>(object())); }
 };
 
 // A form with a dialog's border is a dialog, modal while it is shown modally.
@@ -302,29 +321,39 @@ class TAccessibleDialog : public QAccessibleWidget {
     }
 };
 
-// A label with a click handler is a link, named by its text, that the keys follow.
-class TAccessibleLink : public QAccessibleWidget {
+// A label is text, named by what it says; one with a click handler is a link, that a
+// reader's press follows as a click does.
+class TAccessibleLabel : public QAccessibleWidget {
   public:
-    explicit TAccessibleLink(TLabel* label) : QAccessibleWidget(label, QAccessible::Link) {}
+    explicit TAccessibleLabel(TLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+    QAccessible::Role role() const override {
+        return Label()->IsLink() ? QAccessible::Link : QAccessible::StaticText;
+    }
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name) {
-            return static_cast<const TLabel*>(object())->text();
+            return Label()->text();
         }
         return QAccessibleWidget::text(t);
     }
-    QStringList actionNames() const override { return {pressAction()}; }
+    QStringList actionNames() const override {
+        return Label()->IsLink() ? QStringList{pressAction()} : QAccessibleWidget::actionNames();
+    }
     void doAction(const QString& name) override {
-        if (name == pressAction()) {
-            static_cast<TLabel*>(object())->Click();
+        if (name == pressAction() && Label()->IsLink()) {
+            Label()->Click();
+        } else {
+            QAccessibleWidget::doAction(name);
         }
     }
+
+  private:
+    TLabel* Label() const { return static_cast<TLabel*>(object()); }
 };
 
 QAccessibleInterface* Factory(const QString& className, QObject* object) {
     if (className == QLatin1String("TClientArea")) {
-        auto* area = qobject_cast<TClientArea*>(object);
-        if (TAccessibleItems* items = ItemsOf(area)) {
-            return new TAccessibleArea(area, items);
+        if (auto* area = qobject_cast<TClientArea*>(object)) {
+            return new TAccessibleArea(area);
         }
     } else if (className == QLatin1String("TForm")) {
         auto* form = qobject_cast<TForm*>(object);
@@ -332,9 +361,8 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
             return new TAccessibleDialog(form);
         }
     } else if (className == QLatin1String("TLabel")) {
-        auto* label = qobject_cast<TLabel*>(object);
-        if (label && label->IsLink()) {
-            return new TAccessibleLink(label);
+        if (auto* label = qobject_cast<TLabel*>(object)) {
+            return new TAccessibleLabel(label);
         }
     } else if (className == QLatin1String("THelpViewer")) {
         // The viewer is a window of its own: a frame with its title as its name.
@@ -355,6 +383,10 @@ void SetAccessibleItems(TClientArea* area, const QString& name, TAccessibleItems
 std::vector<TAccessibleItem> ToldAccessibleItems(const TClientArea* area) {
     TAccessibleItems* items = ItemsOf(area);
     return items ? items->Told() : std::vector<TAccessibleItem>();
+}
+
+void WatchAccessibility(std::function<void(QAccessibleEvent*)> watcher) {
+    Watcher() = std::move(watcher);
 }
 
 void InstallAccessibility() {

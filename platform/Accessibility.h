@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+class QAccessibleEvent;
 class TClientArea;
 
 // One thing drawn on a client area, as a screen reader is told it.
@@ -30,6 +31,11 @@ void SetAccessibleItems(TClientArea* area, const QString& name, TAccessibleItems
 
 // The items as a screen reader was last told them.
 std::vector<TAccessibleItem> ToldAccessibleItems(const TClientArea* area);
+
+// Shows `watcher` every event told about drawn items, and tells them even when no
+// screen reader listens (for tests: Qt's offscreen platform has no accessibility bus);
+// an empty function ends it.
+void WatchAccessibility(std::function<void(QAccessibleEvent*)> watcher);
 
 // Registers the layer's accessible interfaces with Qt; the application does it once.
 void InstallAccessibility();

@@ -107,6 +107,13 @@ class MainWindowTest : public ::testing::Test {
         }
     }
 
+    // A key pressed and released on the main window, through the window system: it goes
+    // to the control that has the focus.
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(Form1->windowHandle(), key, modifiers);
+        QCoreApplication::processEvents();
+    }
+
     // Moves onto the middle of figure i and clicks it.
     void Choose(int i) {
         const TRect b = Figures[i].Bounds;

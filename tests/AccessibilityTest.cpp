@@ -1,0 +1,212 @@
+// What a screen reader is told about the windows, read through Qt's accessibility
+// interfaces as the desktop's bridge reads them: the figure area as a named group of
+// five, the events raised by the highlight, a choice and the result, the names of the
+// message area and the status bar, the about box as a modal dialog with two links, and
+// the help viewer as a frame. (What the message area's own text events say is read on
+// the real bus, in the end-to-end tests: the offscreen platform has none.)
+#include "Accessibility.h"
+#include "HelpViewer.h"
+#include "MainWindowFixture.h"
+
+#include <QAccessible>
+#include <QTimer>
+
+using namespace orvenna_test;
+
+namespace {
+
+struct TToldEvent {
+    QAccessible::Event Type;
+    QString Name; // of the object the event is about
+    QAccessible::State Changed;
+};
+
+class AccessibilityTest : public MainWindowTest {
+  protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        recorder_ = this;
+        WatchAccessibility(&AccessibilityTest::Record);
+        ToldAccessibleItems(Form1->Client); // what a reader starting now finds
+    }
+    void TearDown() override {
+        WatchAccessibility(nullptr);
+        recorder_ = nullptr;
+        MainWindowTest::TearDown();
+    }
+
+    static void Record(QAccessibleEvent* event) {
+        if (!recorder_) {
+            return;
+        }
+        TToldEvent told{event->type(), {}, {}};
+        if (QAccessibleInterface* iface = event->accessibleInterface()) {
+            told.Name = iface->text(QAccessible::Name);
+        }
+        if (event->type() == QAccessible::StateChanged) {
+            told.Changed = static_cast<QAccessibleStateChangeEvent*>(event)->changedStates();
+        }
+        recorder_->events.push_back(told);
+    }
+
+    // The events of one type, by the names of what they are about.
+    QStringList Told(QAccessible::Event type) const {
+        QStringList names;
+        for (const TToldEvent& event : events) {
+            if (event.Type == type) {
+                names << event.Name;
+            }
+        }
+        return names;
+    }
+
+    static QAccessibleInterface* Group() {
+        return QAccessible::queryAccessibleInterface(Form1->Client)->child(0);
+    }
+    static QStringList Names(QAccessibleInterface* group) {
+        QStringList names;
+        for (int i = 0; i < group->childCount(); ++i) {
+            names << group->child(i)->text(QAccessible::Name);
+        }
+        return names;
+    }
+
+    std::vector<TToldEvent> events;
+    static inline AccessibilityTest* recorder_ = nullptr;
+};
+
+} // namespace
+
+TEST_F(AccessibilityTest, TheFigureAreaIsAGroupOfFiveFiguresBesideTheNamedMessagesAndStatus) {
+    QAccessibleInterface* area = QAccessible::queryAccessibleInterface(Form1->Client);
+    ASSERT_EQ(area->childCount(), 3);
+    QAccessibleInterface* group = area->child(0);
+    EXPECT_EQ(group->role(), QAccessible::Grouping);
+    EXPECT_EQ(group->text(QAccessible::Name), "Фигуры");
+    EXPECT_EQ(group->parent(), area);
+    EXPECT_EQ(area->indexOfChild(group), 0);
+    EXPECT_EQ(Names(group),
+              QStringList({"Квадрат", "Треугольник", "Круг", "Прямоугольник", "Зигзаг"}));
+    for (int i = 0; i < 5; ++i) {
+        QAccessibleInterface* figure = group->child(i);
+        EXPECT_EQ(figure->role(), QAccessible::PushButton);
+        EXPECT_EQ(figure->parent(), group);
+        EXPECT_EQ(group->indexOfChild(figure), i);
+        EXPECT_TRUE(figure->state().focusable);
+        EXPECT_FALSE(figure->state().disabled);
+        EXPECT_FALSE(figure->state().focused);
+    }
+    // The circle's box with its title, on the screen; a point over it finds it.
+    const QRect circle = group->child(2)->rect();
+    EXPECT_EQ(circle, QRect(Form1->Client->mapToGlobal(QPoint(160, 10)), QSize(50, 68)));
+    EXPECT_EQ(group->childAt(circle.center().x(), circle.center().y()), group->child(2));
+
+    QAccessibleInterface* memo = area->child(1);
+    EXPECT_EQ(memo->object(), Form1->Memo1);
+    EXPECT_EQ(memo->text(QAccessible::Name), "Сообщения");
+    QAccessibleInterface* status = area->child(2);
+    EXPECT_EQ(status->object(), Form1->StatusBar1);
+    EXPECT_EQ(status->text(QAccessible::Name), "Строка состояния");
+    EXPECT_EQ(status->role(), QAccessible::StatusBar);
+}
+
+TEST_F(AccessibilityTest, TheHighlightAChoiceAndTheResultAreEachTold) {
+    QAccessibleInterface* group = Group();
+
+    // The highlight: the focus moves to the figure, which is focused and selected.
+    Key(Qt::Key_Right);
+    for (auto& e : events)
+        fprintf(stderr, "DEBUG %x %s\n", e.Type, qPrintable(e.Name));
+    EXPECT_EQ(Told(QAccessible::Focus), QStringList({"Квадрат"}));
+    EXPECT_TRUE(group->child(0)->state().focused);
+    EXPECT_TRUE(group->child(0)->state().selected);
+    EXPECT_EQ(group->focusChild(), group->child(0));
+    events.clear();
+    Move(185, 35); // the mouse is told the same way
+    EXPECT_EQ(Told(QAccessible::Focus), QStringList({"Круг"}));
+    ASSERT_EQ(Told(QAccessible::StateChanged), QStringList({"Квадрат", "Круг"}));
+    EXPECT_TRUE(events.front().Changed.focused) << "the square is told it lost the focus";
+    EXPECT_FALSE(group->child(0)->state().focused);
+
+    // A choice: the circle becomes unavailable.
+    events.clear();
+    Key(Qt::Key_Return);
+    EXPECT_TRUE(group->child(2)->state().disabled);
+    EXPECT_TRUE(group->child(2)->state().invisible);
+    EXPECT_FALSE(group->child(2)->state().focusable);
+    bool toldUnavailable = false;
+    for (const TToldEvent& event : events) {
+        toldUnavailable |= event.Type == QAccessible::StateChanged && event.Name == "Круг" &&
+                           event.Changed.disabled;
+    }
+    EXPECT_TRUE(toldUnavailable);
+    EXPECT_TRUE(Told(QAccessible::Focus).isEmpty()) << "nothing is highlighted after a choice";
+
+    // The result: the figures are renamed by rank, in the order they now stand.
+    for (const int figure : {5, 1, 2, 4}) {
+        Choose(figure);
+    }
+    EXPECT_EQ(Names(group), QStringList({"1 — Круг", "2 — Зигзаг", "3 — Квадрат", "4 — Треугольник",
+                                         "5 — Прямоугольник"}));
+    for (const QString& name : Names(group)) {
+        EXPECT_TRUE(Told(QAccessible::NameChanged).contains(name)) << name.toStdString();
+    }
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_FALSE(group->child(i)->state().disabled);
+    }
+
+    // A restart tells the names of the start again.
+    events.clear();
+    Form1->N1->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Names(group),
+              QStringList({"Квадрат", "Треугольник", "Круг", "Прямоугольник", "Зигзаг"}));
+    EXPECT_EQ(Told(QAccessible::NameChanged).size(), 5);
+}
+
+TEST_F(AccessibilityTest, TheAboutBoxIsAModalDialogWithTwoLinksTheKeysFollow) {
+    QAccessibleInterface* dialog = QAccessible::queryAccessibleInterface(AboutBox);
+    EXPECT_EQ(dialog->role(), QAccessible::Dialog);
+    EXPECT_EQ(dialog->text(QAccessible::Name), "О программе");
+    EXPECT_FALSE(dialog->state().modal);
+    bool modal = false;
+    QTimer::singleShot(0, [&] {
+        modal = dialog->state().modal;
+        // Enter on the web link and Space on the mail link follow them.
+        QTest::keyClick(AboutBox->Label1, Qt::Key_Return);
+        QTest::keyClick(AboutBox->Label3, Qt::Key_Space);
+        EXPECT_TRUE(AboutBox->isVisible()) << "following a link leaves the dialog open";
+        AboutBox->ModalResult = mrOk;
+    });
+    QTimer::singleShot(5000, [] { AboutBox->ModalResult = mrCancel; });
+    EXPECT_EQ(AboutBox->ShowModal(), mrOk);
+    EXPECT_TRUE(modal) << "the dialog is modal while it is shown";
+    EXPECT_FALSE(dialog->state().modal);
+    ASSERT_EQ(shellCalls.size(), 2u);
+    EXPECT_EQ(shellCalls[0].File, AboutBox->Label1->Caption());
+    EXPECT_EQ(shellCalls[1].File, "mailto:" + AboutBox->Label3->Caption());
+
+    for (TLabel* label : {AboutBox->Label1, AboutBox->Label3}) {
+        QAccessibleInterface* link = QAccessible::queryAccessibleInterface(label);
+        EXPECT_EQ(link->role(), QAccessible::Link);
+        EXPECT_EQ(link->text(QAccessible::Name), label->Caption()) << "named by its address";
+        EXPECT_TRUE(link->state().focusable);
+        ASSERT_NE(link->actionInterface(), nullptr);
+        EXPECT_TRUE(link->actionInterface()->actionNames().contains(
+            QAccessibleActionInterface::pressAction()));
+        link->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    }
+    EXPECT_EQ(shellCalls.size(), 4u) << "a reader's press follows the link too";
+    // The other labels stay plain text.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(AboutBox->Comments)->role(),
+              QAccessible::StaticText);
+}
+
+TEST_F(AccessibilityTest, TheHelpViewerIsAFrameNamedByItsTitle) {
+    THelpViewer viewer;
+    viewer.Open("Base.db", 30);
+    QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(&viewer);
+    EXPECT_EQ(frame->role(), QAccessible::Window);
+    EXPECT_EQ(frame->text(QAccessible::Name), viewer.windowTitle());
+    EXPECT_TRUE(frame->text(QAccessible::Name).startsWith("Справка"));
+}
