@@ -7,6 +7,7 @@
 #include <QAccessibleWidget>
 #include <QPointer>
 #include <QWindow>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -238,32 +239,42 @@ void TAccessibleItems::Tell() {
     // Names and states first, then the focus, so that the item focused is heard as it
     // is now.
     int focused = -1;
-    for (std::size_t i = 0; i < told_.size(); ++i)
-        fprintf(stderr, "DEBUG %zu %s %d/%d %d/%d\n", i, qPrintable(told_[i].Name),
-                before[i].Focused, told_[i].Focused, before[i].Available, told_[i].Available);
     for (std::size_t i = 0; i < told_.size(); ++i) {
         const TAccessibleItem& was = before[i];
         const TAccessibleItem& is = told_[i];
         if (was.Name != is.Name) {
             ::Tell(QAccessibleEvent(Item(int(i)), QAccessible::NameChanged));
         }
-        QAccessible::State changed;
+        // One event for each state that changed: the desktop's bridge passes on one
+        // state of an event only.
         if (was.Available != is.Available) {
-            changed.disabled = true;
-            changed.invisible = true;
-            changed.focusable = true;
-            changed.selectable = true;
+            QAccessible::State disabled;
+            disabled.disabled = true;
+            ::Tell(QAccessibleStateChangeEvent(Item(int(i)), disabled));
+            QAccessible::State invisible;
+            invisible.invisible = true;
+            ::Tell(QAccessibleStateChangeEvent(Item(int(i)), invisible));
         }
         if (was.Focused && !is.Focused) {
-            changed.focused = true;
-            changed.selected = true;
-        }
-        if (changed != QAccessible::State()) {
-            ::Tell(QAccessibleStateChangeEvent(Item(int(i)), changed));
+            QAccessible::State focusedState;
+            focusedState.focused = true;
+            ::Tell(QAccessibleStateChangeEvent(Item(int(i)), focusedState));
+            QAccessible::State selected;
+            selected.selected = true;
+            ::Tell(QAccessibleStateChangeEvent(Item(int(i)), selected));
         }
         if (is.Focused && !was.Focused) {
             focused = int(i);
         }
+    }
+    // When the highlight goes without a successor, the focus goes back to the group,
+    // so that no reader keeps an item for highlighted that is not.
+    const bool wasFocused = std::any_of(before.begin(), before.end(),
+                                        [](const TAccessibleItem& item) { return item.Focused; });
+    const bool isFocused = std::any_of(told_.begin(), told_.end(),
+                                       [](const TAccessibleItem& item) { return item.Focused; });
+    if (wasFocused && !isFocused) {
+        ::Tell(QAccessibleEvent(Group(), QAccessible::Focus));
     }
     if (focused >= 0) {
         QAccessible::State selected;

@@ -387,6 +387,14 @@ void TForm::showEvent(QShowEvent* event) {
         shown_ = true;
         PlaceAtFirstShowing();
     }
+    // A form opens with its default button focused, so that Enter presses it whatever
+    // else Tab reached the time before.
+    for (TButton* button : findChildren<TButton*>()) {
+        if (button->isDefault()) {
+            button->setFocus(Qt::OtherFocusReason);
+            break;
+        }
+    }
     if (TClientArea* area = ClientArea()) {
         area->Invalidate();
     }

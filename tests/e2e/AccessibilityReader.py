@@ -23,7 +23,7 @@ import os
 import sys
 
 import pyatspi
-from gi.repository import GLib
+from gi.repository import Atspi, GLib
 
 PID = int(sys.argv[1])
 EVENTS = [
@@ -106,6 +106,9 @@ def application():
         app = desktop.getChildAtIndex(i)
         try:
             if app is not None and app.get_process_id() == PID:
+                # Read what the program says now, not what the client library kept of
+                # the events it was told.
+                app.set_cache_mask(Atspi.Cache.NONE)
                 return app
         except Exception:
             continue

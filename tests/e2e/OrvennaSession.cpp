@@ -75,9 +75,17 @@ OrvennaSession::OrvennaSession(const LaunchOptions& options)
                            {"XDG_RUNTIME_DIR", (home_ / "runtime").string()}};
     program.workingDirectory = options.workingDirectory.empty() ? home_ : options.workingDirectory;
     program.log = temporary_->Path() / "orvenna.log";
+    if (options.screenReader) {
+        bus_ = std::make_unique<AccessibilityBus>(server_->Display(), temporary_->Path());
+        const auto bus = bus_->Environment();
+        program.environment.insert(program.environment.end(), bus.begin(), bus.end());
+    }
     program.environment.insert(program.environment.end(), options.environment.begin(),
                                options.environment.end());
     program_ = std::make_unique<Process>(program);
+    if (bus_) {
+        reader_ = std::make_unique<AccessibilityReader>(*bus_, program_->Pid(), temporary_->Path());
+    }
 
     const long pid = program_->Pid();
     std::optional<WindowInfo> main = connection_->WaitForWindow([pid](const WindowInfo& window) {
@@ -115,7 +123,11 @@ OrvennaSession::~OrvennaSession() {
             std::cerr << "No screen saved: " << error.what() << "\n";
         }
         std::cerr << Diagnostics() << "\n";
+        if (reader_) {
+            std::cerr << "The screen reader wrote:\n" << reader_->Log() << "\n";
+        }
     }
+    reader_.reset();
     program_.reset();
 }
 

@@ -8,6 +8,7 @@
 //   e2e::Image client = session.ClientImage();    // the client area's pixels
 #pragma once
 
+#include "AccessibilityBus.h"
 #include "Harness.h"
 
 namespace e2e {
@@ -34,6 +35,9 @@ struct LaunchOptions {
     std::vector<std::pair<std::string, std::optional<std::string>>> environment;
     // Where the program starts; empty: Home().
     std::filesystem::path workingDirectory;
+    // Whether a screen reader follows the program: a session bus of the session's own
+    // with the accessibility bus on it, Qt's bridge on, and a reader (Reader()).
+    bool screenReader = false;
 };
 
 class OrvennaSession {
@@ -52,6 +56,8 @@ class OrvennaSession {
     XConnection& X() { return *connection_; }
     Input& User() { return *input_; }
     Process& Program() { return *program_; }
+    // The screen reader, when the session was launched with one.
+    AccessibilityReader& Reader() { return *reader_; }
     // A fresh folder that holds the program's HOME and XDG folders, and nothing else.
     const std::filesystem::path& Home() const { return home_; }
 
@@ -104,7 +110,9 @@ class OrvennaSession {
     std::unique_ptr<XvfbServer> server_;
     std::unique_ptr<XConnection> connection_;
     std::unique_ptr<Input> input_;
+    std::unique_ptr<AccessibilityBus> bus_;
     std::unique_ptr<Process> program_;
+    std::unique_ptr<AccessibilityReader> reader_;
     WindowInfo main_;
 };
 

@@ -1,0 +1,302 @@
+// The test's own session bus with the desktop's accessibility bus on it, and the reader.
+#include "AccessibilityBus.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sstream>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace e2e {
+
+namespace {
+
+std::vector<std::string> Split(const std::string& line, char separator) {
+    std::vector<std::string> fields;
+    std::string field;
+    std::istringstream in(line);
+    while (std::getline(in, field, separator)) {
+        fields.push_back(field);
+    }
+    if (!line.empty() && line.back() == separator) {
+        fields.emplace_back();
+    }
+    return fields;
+}
+
+std::string Unescape(const std::string& text) {
+    std::string plain;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size()) {
+            const char next = text[++i];
+            plain += next == 'n' ? '\n' : next == 't' ? '\t' : next;
+        } else {
+            plain += text[i];
+        }
+    }
+    return plain;
+}
+
+std::set<std::string> Words(const std::string& list) {
+    std::set<std::string> words;
+    for (const std::string& word : Split(list, ',')) {
+        if (!word.empty()) {
+            words.insert(word);
+        }
+    }
+    return words;
+}
+
+} // namespace
+
+// --- AccessibilityBus --------------------------------------------------------------------
+
+AccessibilityBus::AccessibilityBus(const std::string& display,
+                                   const std::filesystem::path& logDirectory)
+    : display_(display) {
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0) {
+        throw std::runtime_error("AccessibilityBus: pipe");
+    }
+    // The daemon writes its address to descriptor 3 once it accepts connections; the
+    // services it starts (the accessibility bus) inherit DISPLAY from it.
+    ProcessOptions options;
+    options.argv = {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=3"};
+    options.environment = {{"DISPLAY", display}};
+    options.log = logDirectory / "dbus.log";
+    options.passFd = ready[1];
+    try {
+        daemon_ = std::make_unique<Process>(options);
+    } catch (...) {
+        ::close(ready[0]);
+        ::close(ready[1]);
+        throw;
+    }
+    ::close(ready[1]);
+    std::string address;
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (std::chrono::steady_clock::now() < deadline && address.find('\n') == std::string::npos) {
+        pollfd wait{ready[0], POLLIN, 0};
+        if (::poll(&wait, 1, 100) <= 0) {
+            continue;
+        }
+        char buffer[256];
+        const ssize_t got = ::read(ready[0], buffer, sizeof buffer);
+        if (got <= 0) {
+            break;
+        }
+        address.append(buffer, std::size_t(got));
+    }
+    ::close(ready[0]);
+    if (address.find('\n') == std::string::npos) {
+        daemon_->Stop();
+        throw std::runtime_error("dbus-daemon did not start (" + daemon_->Status() + "):\n" +
+                                 daemon_->Log());
+    }
+    address_ = address.substr(0, address.find('\n'));
+}
+
+AccessibilityBus::~AccessibilityBus() {
+    // The accessibility bus and its registry end on their own once the session bus has.
+    daemon_.reset();
+}
+
+std::vector<std::pair<std::string, std::optional<std::string>>>
+AccessibilityBus::Environment() const {
+    return {{"DBUS_SESSION_BUS_ADDRESS", address_},
+            {"AT_SPI_BUS_ADDRESS", std::nullopt},
+            {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"},
+            {"NO_AT_BRIDGE", std::nullopt}};
+}
+
+// --- AccessibleNode ----------------------------------------------------------------------
+
+const AccessibleNode*
+AccessibleNode::Find(const std::function<bool(const AccessibleNode&)>& match) const {
+    if (match(*this)) {
+        return this;
+    }
+    for (const AccessibleNode& child : children) {
+        if (const AccessibleNode* found = child.Find(match)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+const AccessibleNode* AccessibleNode::Find(const std::string& role, const std::string& name) const {
+    return Find([&](const AccessibleNode& node) { return node.role == role && node.name == name; });
+}
+
+std::vector<const AccessibleNode*>
+AccessibleNode::FindAll(const std::function<bool(const AccessibleNode&)>& match) const {
+    std::vector<const AccessibleNode*> found;
+    for (const AccessibleNode& child : children) {
+        if (match(child)) {
+            found.push_back(&child);
+        }
+        const auto below = child.FindAll(match);
+        found.insert(found.end(), below.begin(), below.end());
+    }
+    return found;
+}
+
+std::string AccessibleEvent::Describe() const {
+    return type + " on " + role + " \"" + name + "\" (" + std::to_string(detail) +
+           (data.empty() || data == name ? ")" : ", \"" + data + "\")");
+}
+
+// --- AccessibilityReader -----------------------------------------------------------------
+
+AccessibilityReader::AccessibilityReader(const AccessibilityBus& bus, long pid,
+                                         const std::filesystem::path& logDirectory) {
+    int commands[2];
+    if (::pipe2(commands, O_CLOEXEC) != 0) {
+        throw std::runtime_error("AccessibilityReader: pipe");
+    }
+    // pyatspi is Debian's: the reader runs on Debian's Python, whatever is on PATH.
+    ProcessOptions options;
+    options.argv = {"/usr/bin/python3", ORVENNA_ACCESSIBILITY_READER, std::to_string(pid)};
+    options.environment = bus.Environment();
+    options.environment.push_back({"DISPLAY", bus.Display()});
+    options.environment.push_back({"PYTHONDONTWRITEBYTECODE", "1"});
+    options.environment.push_back({"PYTHONPATH", std::nullopt});
+    options.log = logDirectory / "reader.log";
+    options.passFd = commands[0];
+    try {
+        process_ = std::make_unique<Process>(options);
+    } catch (...) {
+        ::close(commands[0]);
+        ::close(commands[1]);
+        throw;
+    }
+    ::close(commands[0]);
+    commands_ = commands[1];
+    if (!WaitUntil([this] {
+            const auto lines = Lines();
+            return !lines.empty() && lines.front() == "ready";
+        })) {
+        throw std::runtime_error("the accessibility reader did not start (" + process_->Status() +
+                                 "):\n" + Log());
+    }
+}
+
+AccessibilityReader::~AccessibilityReader() {
+    if (commands_ >= 0) {
+        ::close(commands_); // the reader ends when its commands do
+    }
+    if (process_ && !process_->WaitForExit(3s)) {
+        process_->Stop();
+    }
+}
+
+std::vector<std::string> AccessibilityReader::Lines() const {
+    return Split(Log(), '\n');
+}
+
+void AccessibilityReader::Send(const std::string& command) {
+    const std::string line = command + "\n";
+    if (::write(commands_, line.data(), line.size()) != ssize_t(line.size())) {
+        throw std::runtime_error("the accessibility reader takes no more commands:\n" + Log());
+    }
+}
+
+AccessibleNode AccessibilityReader::Tree() {
+    const std::string number = std::to_string(++next_);
+    Send("tree " + number);
+    std::vector<std::string> lines;
+    if (!WaitUntil([&] {
+            lines = Lines();
+            return std::find(lines.begin(), lines.end(), "end " + number) != lines.end();
+        })) {
+        throw std::runtime_error("the accessibility reader did not answer:\n" + Log());
+    }
+    auto line = std::find(lines.begin(), lines.end(), "tree " + number);
+    AccessibleNode root;
+    std::vector<AccessibleNode*> stack;
+    for (++line; line != lines.end() && *line != "end " + number; ++line) {
+        if (line->rfind("node ", 0) != 0) {
+            continue;
+        }
+        const std::vector<std::string> fields = Split(line->substr(5), '\t');
+        if (fields.size() < 6) {
+            continue;
+        }
+        const std::size_t depth = std::size_t(std::stoi(fields[0]));
+        AccessibleNode node{Unescape(fields[1]),
+                            Unescape(fields[2]),
+                            Words(fields[3]),
+                            Unescape(fields[4]),
+                            Words(fields[5]),
+                            {},
+                            {}};
+        if (depth == 0) {
+            root = node;
+            stack = {&root};
+            continue;
+        }
+        if (stack.empty() || depth > stack.size()) {
+            continue;
+        }
+        stack.resize(depth);
+        AccessibleNode* parent = stack.back();
+        node.path = parent->path;
+        node.path.push_back(int(parent->children.size()));
+        parent->children.push_back(std::move(node));
+        stack.push_back(&parent->children.back());
+    }
+    return root;
+}
+
+bool AccessibilityReader::WaitForTree(const std::function<bool(const AccessibleNode&)>& condition,
+                                      AccessibleNode* last, Milliseconds timeout) {
+    AccessibleNode tree;
+    const bool met = WaitUntil(
+        [&] {
+            tree = Tree();
+            return condition(tree);
+        },
+        timeout);
+    if (last) {
+        *last = std::move(tree);
+    }
+    return met;
+}
+
+std::vector<AccessibleEvent> AccessibilityReader::Events() {
+    std::vector<AccessibleEvent> events;
+    for (const std::string& line : Lines()) {
+        if (line.rfind("event ", 0) != 0) {
+            continue;
+        }
+        const std::vector<std::string> fields = Split(line.substr(6), '\t');
+        if (fields.size() < 5) {
+            continue;
+        }
+        events.push_back({fields[0], Unescape(fields[1]), Unescape(fields[2]),
+                          std::atoi(fields[3].c_str()), Unescape(fields[4])});
+    }
+    return events;
+}
+
+int AccessibilityReader::WaitForEvent(const std::function<bool(const AccessibleEvent&)>& match,
+                                      std::size_t from, Milliseconds timeout) {
+    int found = -1;
+    WaitUntil(
+        [&] {
+            const std::vector<AccessibleEvent> events = Events();
+            for (std::size_t i = from; i < events.size(); ++i) {
+                if (match(events[i])) {
+                    found = int(i);
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeout);
+    return found;
+}
+
+} // namespace e2e
