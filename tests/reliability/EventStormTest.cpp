@@ -86,7 +86,8 @@ class TWatchdog {
 
 struct TStats {
     int Events = 0, Choices = 0, Results = 0, Restarts = 0, FigureHelp = 0, AboutTest = 0,
-        AboutBoxes = 0, BlockedClicks = 0, Minimized = 0, Repaints = 0, DragsOut = 0;
+        AboutBoxes = 0, BlockedClicks = 0, Minimized = 0, Repaints = 0, DragsOut = 0, Keys = 0,
+        KeyChoices = 0;
 };
 
 class EventStorm : public MainWindowTest {
@@ -149,12 +150,21 @@ class EventStorm : public MainWindowTest {
         QCoreApplication::processEvents();
         pending_ = {};
         errors.clear();
+        keyHighlight_ = false;
     }
 
     void Apply(const TStormEvent& event) {
+        const int hot = HotFigure;
         switch (event.Kind) {
+        case TStormKind::Key:
+            Key(event.Key, event.Modifiers);
+            // A key highlights without touching the cursor; a move sets it again.
+            keyHighlight_ = HotFigure != hot ? HotFigure != 0 : keyHighlight_;
+            break;
         case TStormKind::Move:
             Move(event.X, event.Y);
+            // A move the window does not see (over the messages) leaves a key's highlight.
+            keyHighlight_ = keyHighlight_ && HotFigure == hot;
             break;
         case TStormKind::Press:
             Press(event.X, event.Y, event.Button);
@@ -317,7 +327,7 @@ class EventStorm : public MainWindowTest {
             return {"status", "the status bar says \"" + status.toStdString() +
                                   "\" with NextRank " + std::to_string(NextRank)};
         }
-        if (HotFigure != 0 && Form1->Cursor() != crHandPoint) {
+        if (HotFigure != 0 && !keyHighlight_ && Form1->Cursor() != crHandPoint) {
             return {"cursor", "a highlighted figure without the hand cursor"};
         }
 
@@ -430,6 +440,8 @@ class EventStorm : public MainWindowTest {
         stats_.AboutTest += event.Kind == TStormKind::AboutTest;
         stats_.Minimized += event.Kind == TStormKind::Minimize;
         stats_.Repaints += event.Kind == TStormKind::Paint;
+        stats_.Keys += event.Kind == TStormKind::Key;
+        stats_.KeyChoices += event.Kind == TStormKind::Key && NextRank > nextRank && !done;
         stats_.DragsOut += event.Kind == TStormKind::Release && event.Button == Qt::LeftButton &&
                            (std::abs(event.X) > 600 || std::abs(event.Y) > 600);
     }
@@ -476,12 +488,14 @@ class EventStorm : public MainWindowTest {
              << " figure help topics, " << stats_.AboutTest << " times \"О тесте\", "
              << stats_.AboutBoxes << " about boxes with " << stats_.BlockedClicks
              << " clicks held off, " << stats_.Minimized << " minimizings, " << stats_.Repaints
-             << " repaints, " << stats_.DragsOut << " left drags released far outside";
+             << " repaints, " << stats_.DragsOut << " left drags released far outside, "
+             << stats_.Keys << " keys, which made " << stats_.KeyChoices << " choices";
         return text.str();
     }
 
     static inline QtMessageHandler previousHandler_ = nullptr;
     int menuBarHeight_ = 0;
+    bool keyHighlight_ = false; // the highlight was last set by a key
     TFailure pending_;
     int aboutTestCalls_ = 0;
     TStats stats_;
@@ -508,6 +522,8 @@ TEST_F(EventStorm, ManyRandomEventsKeepTheTableTheTextsAndTheWindowSound) {
     EXPECT_GT(stats_.BlockedClicks, count / 200);
     EXPECT_GT(stats_.Minimized, count / 200);
     EXPECT_GT(stats_.DragsOut, count / 1000);
+    EXPECT_GT(stats_.Keys, count / 20);
+    EXPECT_GT(stats_.KeyChoices, count / 1000);
 }
 
 TEST_F(EventStorm, AFailureGivesTheSeedAndAShortSequenceThatStillFails) {
@@ -521,8 +537,8 @@ TEST_F(EventStorm, AFailureGivesTheSeedAndAShortSequenceThatStillFails) {
     EXPECT_NE(report.find("seed 7: planted: two figures chosen"), std::string::npos) << report;
     EXPECT_NE(report.find("ORVENNA_STORM_SEED=7"), std::string::npos);
     EXPECT_TRUE(lastShrunk_.Minimal);
-    // Each event chooses one figure at most, and a press, a release or a move then a
-    // release can choose one, so two to four events are needed.
+    // Each event chooses one figure at most, and a press, a release, a move then a
+    // release, or a key then Enter can choose one, so two to four events are needed.
     EXPECT_GE(lastShrunk_.Events.size(), 2u);
     EXPECT_LE(lastShrunk_.Events.size(), 4u);
     const auto [index, failure] = Replay(lastShrunk_.Events);

@@ -1,5 +1,6 @@
 #include "Storm.h"
 
+#include <QKeySequence>
 #include <cmath>
 #include <limits>
 #include <sstream>
@@ -75,6 +76,16 @@ std::string Describe(const TStormEvent& event) {
         return "Restore()";
     case TStormKind::AboutTest:
         return "AboutTest()";
+    case TStormKind::Key: {
+        std::string text = "Key(" + QKeySequence(event.Key).toString().toStdString();
+        if (event.Modifiers & Qt::ShiftModifier) {
+            text += ", shift";
+        }
+        if (event.Modifiers & Qt::ControlModifier) {
+            text += ", ctrl";
+        }
+        return text + ")";
+    }
     case TStormKind::AboutBox: {
         std::string text = "AboutBox(closed by " + std::string(CloseName(event.CloseBy));
         for (const TStormClick& click : event.Clicks) {
@@ -191,6 +202,20 @@ void TStormGenerator::Next(std::vector<TStormEvent>& events) {
     // storm spends much of its time choosing as well.
     if (TestDone && Chance(0.015)) {
         push(Make(TStormKind::Restart));
+        return;
+    }
+    // Keys: mostly those that move the highlight and choose, now and then with a
+    // modifier, or one the figures do not take.
+    if (Chance(0.12)) {
+        static const Qt::Key kKeys[] = {Qt::Key_Left,  Qt::Key_Right, Qt::Key_Left,   Qt::Key_Right,
+                                        Qt::Key_Home,  Qt::Key_End,   Qt::Key_Return, Qt::Key_Enter,
+                                        Qt::Key_Space, Qt::Key_Up,    Qt::Key_Down,   Qt::Key_A};
+        TStormEvent key = Make(TStormKind::Key);
+        key.Key = kKeys[Between(0, int(std::size(kKeys)) - 1)];
+        if (Chance(0.1)) {
+            key.Modifiers = Chance(0.5) ? Qt::ShiftModifier : Qt::ControlModifier;
+        }
+        push(key);
         return;
     }
     const int pick = Between(0, 999);

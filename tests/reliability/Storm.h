@@ -22,6 +22,7 @@ enum class TStormKind {
     Restore,   // and restored
     AboutTest, // "Справка → О тесте"
     AboutBox, // "Справка → О программе": the modal about box, Clicks meanwhile, closed
+    Key, // Key is pressed and released on the main window, with Modifiers
 };
 
 // How the about box is closed.
@@ -39,6 +40,8 @@ struct TStormEvent {
     int Width = 0, Height = 0;
     TCloseBy CloseBy = TCloseBy::OkButton;
     std::vector<TStormClick> Clicks; // while the about box is open, on the main window
+    Qt::Key Key = Qt::Key_unknown;
+    Qt::KeyboardModifiers Modifiers;
 };
 
 // The event as a line of C++-like text, e.g. "Press(35, 35, right)".
@@ -46,8 +49,9 @@ std::string Describe(const TStormEvent& event);
 
 // Makes random events: moves anywhere (inside, on every edge, far outside, the extreme
 // 32-bit values), presses and releases of each button, left drags out of the window,
-// restarts at any moment, repaints, minimize and restore, the help topic of the test
-// and the about box. Presses on the menu bar are left out: they open the menus, whose
+// restarts at any moment, repaints, minimize and restore, the help topic of the test,
+// the about box, and keys: those the figures take, with and without modifiers, and
+// others. Presses on the menu bar are left out: they open the menus, whose
 // commands come as events of their own. The same seed gives the same events for the
 // same run of the window.
 class TStormGenerator {
