@@ -2,10 +2,14 @@
 
 #include "Controls.h"
 #include "Forms.h"
+#include "HelpViewer.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QPointer>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QUrl>
 #include <QWindow>
 #include <algorithm>
 #include <memory>
@@ -361,6 +365,240 @@ class TAccessibleLabel : public QAccessibleWidget {
     TLabel* Label() const { return static_cast<TLabel*>(object()); }
 };
 
+// --- The help viewer's links -------------------------------------------------------------
+
+// A link of the topic shown: its text, its address and where it stands in the text.
+struct THelpLink {
+    QString Text;
+    QString Address;
+    int Start = 0;
+    int End = 0;
+};
+
+std::vector<THelpLink> HelpLinks(const QTextBrowser* browser) {
+    std::vector<THelpLink> links;
+    for (QTextBlock block = browser->document()->begin(); block.isValid(); block = block.next()) {
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            const QTextCharFormat format = fragment.fragment().charFormat();
+            if (!format.isAnchor() || format.anchorHref().isEmpty()) {
+                continue;
+            }
+            const int start = fragment.fragment().position();
+            const int end = start + fragment.fragment().length();
+            if (!links.empty() && links.back().Address == format.anchorHref() &&
+                links.back().End == start) {
+                links.back().Text += fragment.fragment().text();
+                links.back().End = end;
+            } else {
+                links.push_back({fragment.fragment().text(), format.anchorHref(), start, end});
+            }
+        }
+    }
+    return links;
+}
+
+// The link that Tab has selected in the text, or -1.
+int SelectedLink(const QTextBrowser* browser) {
+    const QTextCursor cursor = browser->textCursor();
+    if (!cursor.hasSelection()) {
+        return -1;
+    }
+    const std::vector<THelpLink> links = HelpLinks(browser);
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        if (cursor.selectionStart() >= links[i].Start && cursor.selectionEnd() <= links[i].End) {
+            return int(i);
+        }
+    }
+    return -1;
+}
+
+// Runs `handled` after each key a widget gets has been handled.
+class TKeyWatch : public QObject {
+  public:
+    TKeyWatch(QWidget* widget, std::function<void()> handled)
+        : QObject(widget), handled_(std::move(handled)) {
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::FocusIn) {
+            QMetaObject::invokeMethod(
+                this, [this] { handled_(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+  private:
+    std::function<void()> handled_;
+};
+
+class TLinkInterface;
+
+// The links of the viewer's text, as a group of its own beside the text.
+class TLinksInterface : public QAccessibleInterface {
+  public:
+    explicit TLinksInterface(THelpViewer* viewer);
+    ~TLinksInterface() override;
+    bool isValid() const override { return !viewer_.isNull(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return isValid() ? viewer_->windowHandle() : nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override {
+        return isValid() ? QAccessible::queryAccessibleInterface(viewer_.data()) : nullptr;
+    }
+    QAccessibleInterface* child(int index) const override;
+    int childCount() const override {
+        return isValid() ? int(HelpLinks(viewer_->Browser()).size()) : 0;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override;
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Name ? QStringLiteral("Ссылки") : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        return isValid()
+                   ? QRect(viewer_->Browser()->mapToGlobal(QPoint()), viewer_->Browser()->size())
+                   : QRect();
+    }
+    QAccessible::Role role() const override { return QAccessible::Grouping; }
+    QAccessible::State state() const override { return {}; }
+
+    THelpViewer* Viewer() const { return viewer_; }
+    // Tells the focus moving to the link Tab selected.
+    void SelectionChanged();
+
+  private:
+    QPointer<THelpViewer> viewer_;
+    mutable std::vector<TLinkInterface*> links_;
+    int told_ = -1;
+};
+
+class TLinkInterface : public QAccessibleInterface, public QAccessibleActionInterface {
+  public:
+    TLinkInterface(TLinksInterface* group, int index) : group_(group), index_(index) {}
+    bool isValid() const override { return group_->isValid(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return group_->window(); }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override { return group_; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text t) const override {
+        const THelpLink link = Link();
+        return t == QAccessible::Name    ? link.Text.trimmed()
+               : t == QAccessible::Value ? link.Address
+                                         : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!isValid()) {
+            return {};
+        }
+        const QTextBrowser* browser = group_->Viewer()->Browser();
+        const THelpLink link = Link();
+        QTextCursor start(browser->document());
+        start.setPosition(link.Start);
+        QTextCursor end(browser->document());
+        end.setPosition(link.End);
+        const QRect r = browser->cursorRect(start) | browser->cursorRect(end);
+        return QRect(browser->viewport()->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::Link; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        state.focusable = true;
+        state.linked = true;
+        state.focused = isValid() && group_->Viewer()->Browser()->hasFocus() &&
+                        SelectedLink(group_->Viewer()->Browser()) == index_;
+        return state;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction() && isValid()) {
+            group_->Viewer()->FollowLink(QUrl(Link().Address));
+        }
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+  private:
+    THelpLink Link() const {
+        if (!isValid()) {
+            return {};
+        }
+        const std::vector<THelpLink> links = HelpLinks(group_->Viewer()->Browser());
+        return index_ < int(links.size()) ? links[std::size_t(index_)] : THelpLink{};
+    }
+    TLinksInterface* group_;
+    int index_;
+};
+
+TLinksInterface::TLinksInterface(THelpViewer* viewer) : viewer_(viewer) {
+    QAccessible::registerAccessibleInterface(this);
+    // Tab moves the browser's selection from link to link without a signal: look at
+    // it once each key has been handled.
+    new TKeyWatch(viewer->Browser(), [this] { SelectionChanged(); });
+}
+
+TLinksInterface::~TLinksInterface() {
+    for (TLinkInterface* link : links_) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(link));
+    }
+}
+
+QAccessibleInterface* TLinksInterface::child(int index) const {
+    if (index < 0 || index >= childCount()) {
+        return nullptr;
+    }
+    while (int(links_.size()) <= index) {
+        auto* link = new TLinkInterface(const_cast<TLinksInterface*>(this), int(links_.size()));
+        QAccessible::registerAccessibleInterface(link);
+        links_.push_back(link);
+    }
+    return links_[std::size_t(index)];
+}
+
+int TLinksInterface::indexOfChild(const QAccessibleInterface* child) const {
+    const auto found = std::find(links_.begin(), links_.end(), child);
+    return found == links_.end() ? -1 : int(found - links_.begin());
+}
+
+void TLinksInterface::SelectionChanged() {
+    if (!isValid()) {
+        return;
+    }
+    const int selected = SelectedLink(viewer_->Browser());
+    if (selected >= 0 && selected != told_ && Listened()) {
+        ::Tell(QAccessibleEvent(child(selected), QAccessible::Focus));
+    }
+    told_ = selected;
+}
+
+// The viewer: a frame named by its title, with its links beside its text.
+class TAccessibleHelpViewer : public QAccessibleWidget {
+  public:
+    explicit TAccessibleHelpViewer(THelpViewer* viewer)
+        : QAccessibleWidget(viewer, QAccessible::Window), links_(new TLinksInterface(viewer)) {}
+    ~TAccessibleHelpViewer() override {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(links_));
+    }
+    int childCount() const override { return QAccessibleWidget::childCount() + 1; }
+    QAccessibleInterface* child(int index) const override {
+        const int controls = QAccessibleWidget::childCount();
+        return index == controls ? links_ : QAccessibleWidget::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child == links_ ? QAccessibleWidget::childCount()
+                               : QAccessibleWidget::indexOfChild(child);
+    }
+
+  private:
+    TLinksInterface* links_;
+};
+
 QAccessibleInterface* Factory(const QString& className, QObject* object) {
     if (className == QLatin1String("TClientArea")) {
         if (auto* area = qobject_cast<TClientArea*>(object)) {
@@ -377,8 +615,8 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
         }
     } else if (className == QLatin1String("THelpViewer")) {
         // The viewer is a window of its own: a frame with its title as its name.
-        if (auto* viewer = qobject_cast<QWidget*>(object)) {
-            return new QAccessibleWidget(viewer, QAccessible::Window);
+        if (auto* viewer = qobject_cast<THelpViewer*>(object)) {
+            return new TAccessibleHelpViewer(viewer);
         }
     }
     return nullptr;

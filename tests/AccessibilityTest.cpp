@@ -9,6 +9,7 @@
 #include "MainWindowFixture.h"
 
 #include <QAccessible>
+#include <QTextBrowser>
 #include <QTimer>
 
 using namespace orvenna_test;
@@ -209,4 +210,20 @@ TEST_F(AccessibilityTest, TheHelpViewerIsAFrameNamedByItsTitle) {
     EXPECT_EQ(frame->role(), QAccessible::Window);
     EXPECT_EQ(frame->text(QAccessible::Name), viewer.windowTitle());
     EXPECT_TRUE(frame->text(QAccessible::Name).startsWith("Справка"));
+
+    // The text's links are links beside it; Tab selects the first, and the focus is
+    // told to go to it; a reader's press follows it.
+    QAccessibleInterface* links = frame->child(frame->childCount() - 1);
+    ASSERT_NE(links, nullptr);
+    ASSERT_GE(links->childCount(), 5);
+    QAccessibleInterface* first = links->child(0);
+    EXPECT_EQ(first->role(), QAccessible::Link);
+    EXPECT_EQ(first->text(QAccessible::Name), "квадратом");
+    viewer.show();
+    viewer.Browser()->setFocus();
+    QTest::keyClick(viewer.Browser(), Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Told(QAccessible::Focus), QStringList({"квадратом"}));
+    first->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(viewer.Context(), 10u);
 }

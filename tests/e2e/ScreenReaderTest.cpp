@@ -208,6 +208,21 @@ TEST_F(ScreenReader, FollowsAWholeTestTakenByKeysAlone) {
         frames += window.role + " \"" + window.name + "\"; ";
     }
     ASSERT_TRUE(shown) << "the program's windows: " << frames;
+
+    // Its links are links: Tab reaches the first ("квадратом", to the square's topic),
+    // and Enter follows it.
+    const AccessibleNode* viewer = tree.Find("frame", "Справка — Круг");
+    const auto links =
+        viewer->FindAll([](const AccessibleNode& node) { return node.role == "link"; });
+    ASSERT_GE(links.size(), 5u);
+    EXPECT_EQ(links.front()->name, "квадратом");
+    EXPECT_TRUE(links.front()->actions.count("Press"));
+    from = Keys("Tab in the help viewer", {"Tab"});
+    EXPECT_TRUE(Told(from, "focus:", "квадратом"));
+    Keys("Return: the link followed", {"Return"});
+    EXPECT_TRUE(Reader().WaitForTree(
+        [](const AccessibleNode& t) { return t.Find("frame", "Справка — Квадрат") != nullptr; },
+        &tree));
     Settle();
 }
 
