@@ -6,6 +6,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QPointer>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -77,6 +78,7 @@ class TAccessibleItems : public QObject {
     std::vector<TAccessibleItem> told_;
     bool read_ = false;
     bool pending_ = false;
+    QPointer<QWidget> focusAtItem_; // the keyboard focus when an item was last focused
     TGroupInterface* group_ = nullptr;
     std::vector<TItemInterface*> items_;
 };
@@ -272,15 +274,17 @@ void TAccessibleItems::Tell() {
         }
     }
     // When the highlight goes without a successor, the focus goes back to the group,
-    // so that no reader keeps an item for highlighted that is not.
+    // so that no reader keeps an item for highlighted that is not; unless the event
+    // moved the keyboard focus itself, which the reader has heard.
     const bool wasFocused = std::any_of(before.begin(), before.end(),
                                         [](const TAccessibleItem& item) { return item.Focused; });
     const bool isFocused = std::any_of(told_.begin(), told_.end(),
                                        [](const TAccessibleItem& item) { return item.Focused; });
-    if (wasFocused && !isFocused) {
+    if (wasFocused && !isFocused && QApplication::focusWidget() == focusAtItem_) {
         ::Tell(QAccessibleEvent(Group(), QAccessible::Focus));
     }
     if (focused >= 0) {
+        focusAtItem_ = QApplication::focusWidget();
         QAccessible::State selected;
         selected.selected = true;
         ::Tell(QAccessibleStateChangeEvent(Item(focused), selected));
