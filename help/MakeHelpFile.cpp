@@ -83,6 +83,9 @@ TSource ReadSource(const fs::path& path) {
         source.Body.size() > std::size_t(HelpFormat::MaxBodyBytes)) {
         throw TError(path.string() + ": the topic is too long");
     }
+    if (const std::string bound = HelpBoundExceeded(source.Body); !bound.empty()) {
+        throw TError(path.string() + ": beyond the help file's bounds: " + bound);
+    }
     source.Body += '\n';
     return source;
 }

@@ -6,12 +6,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <limits>
 #include <optional>
 #include <sqlite3.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #ifndef ORVENNA_DATA_DIR
 #define ORVENNA_DATA_DIR "share/orvenna"
@@ -27,27 +31,51 @@ constexpr int StepsPerCheck = 1000;
 constexpr int MaxChecks = 50'000;
 constexpr auto MaxTime = std::chrono::seconds(2);
 
-// The file as a read-only, immutable SQLite URI: SQLite then takes no locks, looks for
-// no journal and writes nothing. Every byte of the path but the plainest is escaped, so
-// no character of a file name can add a URI parameter.
-std::string ImmutableUri(const QString& absolutePath) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string uri = "file:";
-    for (const char c : QFile::encodeName(absolutePath)) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-                           (byte >= '0' && byte <= '9') || byte == '/' || byte == '-' ||
-                           byte == '_' || byte == '.' || byte == '~';
-        if (plain) {
-            uri += c;
-        } else {
-            uri += '%';
-            uri += hex[byte >> 4];
-            uri += hex[byte & 0x0F];
+// Reads the file at `path` whole, opening it once: what is checked is the file read,
+// whatever is put in its place meanwhile. The open does not wait (a FIFO or a device
+// under the name opens at once and is refused as not a regular file), and no more than
+// the format's bound is read even if the file grows.
+THelpError ReadWholeFile(const QString& path, std::string& bytes) {
+    const QByteArray name = QFile::encodeName(path);
+    const int file = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (file < 0) {
+        return errno == ENOENT || errno == ENOTDIR ? THelpError::FileMissing
+                                                   : THelpError::FileUnreadable;
+    }
+    THelpError error = THelpError::None;
+    struct stat status {};
+    if (::fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
+        error = THelpError::FileUnreadable;
+    } else if (status.st_size > HelpFormat::MaxFileBytes) {
+        error = THelpError::NotHelpFile;
+    } else {
+        bytes.assign(std::size_t(status.st_size), '\0');
+        std::size_t done = 0;
+        for (;;) {
+            if (done == bytes.size()) {
+                // The file may have grown since; one more byte tells.
+                bytes.resize(std::min<std::size_t>(done + 64 * 1024, HelpFormat::MaxFileBytes + 1));
+                if (done == bytes.size()) {
+                    break;
+                }
+            }
+            const ssize_t got = ::read(file, bytes.data() + done, bytes.size() - done);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                error = got < 0 ? THelpError::FileUnreadable : THelpError::None;
+                break;
+            }
+            done += std::size_t(got);
+        }
+        bytes.resize(done);
+        if (error == THelpError::None && done > std::size_t(HelpFormat::MaxFileBytes)) {
+            error = THelpError::NotHelpFile;
         }
     }
-    uri += "?mode=ro&immutable=1";
-    return uri;
+    ::close(file);
+    return error;
 }
 
 class TStatement {
@@ -87,17 +115,23 @@ class TReader {
   public:
     ~TReader() { sqlite3_close_v2(db_); }
 
-    // Opens the file and sets the connection up for a file of unknown origin.
-    THelpError Open(const QString& absolutePath) {
-        const std::string uri = ImmutableUri(absolutePath);
-        const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_PRIVATECACHE;
-        const int opened = sqlite3_open_v2(uri.c_str(), &db_, flags, nullptr);
-        if (opened != SQLITE_OK) {
-            return (opened & 0xFF) == SQLITE_CANTOPEN || (opened & 0xFF) == SQLITE_PERM
-                       ? THelpError::FileUnreadable
-                       : THelpError::NotHelpFile;
+    // Reads the file and opens its bytes as a read-only database in memory, set up for
+    // a file of unknown origin. SQLite never sees the file itself: it takes no locks,
+    // looks for no journal beside it and writes nothing.
+    THelpError Open(const QString& path) {
+        const THelpError read = ReadWholeFile(path, bytes_);
+        if (read != THelpError::None) {
+            return read;
         }
-        return Harden() ? THelpError::None : THelpError::NotHelpFile;
+        const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY | SQLITE_OPEN_PRIVATECACHE;
+        if (sqlite3_open_v2(":memory:", &db_, flags, nullptr) != SQLITE_OK || !Harden()) {
+            return THelpError::NotHelpFile;
+        }
+        const auto size = sqlite3_int64(bytes_.size());
+        const int loaded =
+            sqlite3_deserialize(db_, "main", reinterpret_cast<unsigned char*>(bytes_.data()), size,
+                                size, SQLITE_DESERIALIZE_READONLY);
+        return loaded == SQLITE_OK && Configure() ? THelpError::None : THelpError::NotHelpFile;
     }
 
     // Whether the file is a help database of this program's format, sound throughout.
@@ -143,7 +177,7 @@ class TReader {
                            title->size() <= std::size_t(HelpFormat::MaxTitleBytes) &&
                            body->size() <= std::size_t(HelpFormat::MaxBodyBytes) &&
                            IsCleanHelpText(*title, false) && IsCleanHelpText(*body, true) &&
-                           query.Step() == SQLITE_DONE;
+                           HelpBoundExceeded(*body).empty() && query.Step() == SQLITE_DONE;
         if (!sound) {
             topic.Error = THelpError::NotHelpFile;
             return topic;
@@ -192,8 +226,12 @@ class TReader {
         }
         deadline_ = Clock::now() + MaxTime;
         sqlite3_progress_handler(db_, StepsPerCheck, &TReader::Progress, this);
+        return true;
+    }
+
+    // The settings of the database read, once it is loaded.
+    bool Configure() {
         const char* pragmas = "PRAGMA cell_size_check = ON;"
-                              "PRAGMA mmap_size = 0;"
                               "PRAGMA temp_store = MEMORY;"
                               "PRAGMA query_only = ON;";
         return sqlite3_exec(db_, pragmas, nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -214,6 +252,7 @@ class TReader {
         return ++self->checks_ > MaxChecks || Clock::now() > self->deadline_ ? 1 : 0;
     }
 
+    std::string bytes_; // the file's bytes, which the connection reads in place
     sqlite3* db_ = nullptr;
     int checks_ = 0;
     Clock::time_point deadline_;
@@ -229,21 +268,12 @@ bool IsBareFileName(const QString& name) {
 
 THelpTopic ReadHelpTopic(const QString& path, ULONG_PTR context) {
     THelpTopic topic{THelpError::None, context, {}, {}};
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.exists()) {
+    if (path.isEmpty()) {
         topic.Error = THelpError::FileMissing;
         return topic;
     }
-    if (!info.isFile() || !info.isReadable()) {
-        topic.Error = THelpError::FileUnreadable;
-        return topic;
-    }
-    if (info.size() > HelpFormat::MaxFileBytes) {
-        topic.Error = THelpError::NotHelpFile;
-        return topic;
-    }
     TReader reader;
-    topic.Error = reader.Open(info.absoluteFilePath());
+    topic.Error = reader.Open(path);
     if (topic.Error != THelpError::None) {
         return topic;
     }

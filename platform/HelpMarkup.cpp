@@ -1,5 +1,7 @@
 #include "HelpMarkup.h"
 
+#include "HelpFormat.h"
+
 #include <algorithm>
 
 namespace {
@@ -182,12 +184,44 @@ void AppendSpans(std::string& html, const std::vector<THelpSpan>& spans) {
             html += ':';
             html += std::to_string(target.Topic);
         } else {
-            AppendEscaped(html, span.Target);
+            AppendEscaped(html, HelpLinkAddress(span.Target));
         }
         html += "\">";
         AppendEscaped(html, span.Text);
         html += "</a>";
     }
+}
+
+constexpr std::string_view MailScheme = "mailto:";
+
+// A mail link's first recipient: what follows the scheme up to its fields ("?"), its
+// fragment ("#") or a second recipient (",", also as "%2C").
+std::string_view MailRecipient(std::string_view address) {
+    std::string_view recipient = address.substr(0, address.find_first_of("?#,"));
+    for (std::size_t at = 0; at + 3 <= recipient.size(); ++at) {
+        if (StartsWithNoCase(recipient.substr(at), "%2c")) {
+            return recipient.substr(0, at);
+        }
+    }
+    return recipient;
+}
+
+// The value of a mail link's first "subject" field, or empty.
+std::string_view MailSubject(std::string_view address) {
+    const auto fields = address.find('?');
+    if (fields == std::string_view::npos) {
+        return {};
+    }
+    std::string_view rest = address.substr(fields + 1);
+    rest = rest.substr(0, rest.find('#'));
+    while (!rest.empty()) {
+        const std::string_view field = rest.substr(0, rest.find('&'));
+        if (StartsWithNoCase(field, "subject=")) {
+            return field.substr(8);
+        }
+        rest.remove_prefix(std::min(rest.size(), field.size() + 1));
+    }
+    return {};
 }
 
 // The length of the UTF-8 sequence that starts with byte `lead`, or 0 if none does.
@@ -244,10 +278,57 @@ THelpTarget ClassifyHelpTarget(std::string_view target) {
     const bool printable = std::all_of(rest.begin(), rest.end(), [](char c) {
         return c > ' ' && c < 0x7F && c != '"' && c != '<' && c != '>' && c != '\\' && c != '`';
     });
-    if (prefix == 0 || rest.empty() || !printable) {
+    const bool mail = StartsWithNoCase(target, MailScheme);
+    if (prefix == 0 || rest.empty() || !printable || (mail && MailRecipient(rest).empty())) {
         return {};
     }
     return {THelpTargetKind::Outside, 0};
+}
+
+std::string HelpLinkAddress(std::string_view target) {
+    if (ClassifyHelpTarget(target).Kind != THelpTargetKind::Outside) {
+        return {};
+    }
+    if (!StartsWithNoCase(target, MailScheme)) {
+        return std::string(target);
+    }
+    const std::string_view address = target.substr(MailScheme.size());
+    std::string mail = std::string(MailScheme) + std::string(MailRecipient(address));
+    if (const std::string_view subject = MailSubject(address); !subject.empty()) {
+        mail += "?subject=";
+        mail += subject;
+    }
+    return mail;
+}
+
+std::string HelpBoundExceeded(std::string_view body) {
+    using namespace HelpFormat;
+    if (body.size() > std::size_t(MaxBodyBytes)) {
+        return "the text is longer than " + std::to_string(MaxBodyBytes) + " bytes";
+    }
+    std::size_t word = 0;
+    for (const char c : body) {
+        word = c == ' ' || c == '\t' || c == '\n' || c == '\r' ? 0 : word + 1;
+        if (word > std::size_t(MaxWordBytes)) {
+            return "a word is longer than " + std::to_string(MaxWordBytes) + " bytes";
+        }
+    }
+    const std::vector<THelpBlock> blocks = ParseHelpMarkup(body);
+    if (blocks.size() > std::size_t(MaxBlocks)) {
+        return "there are more than " + std::to_string(MaxBlocks) +
+               " paragraphs, headings and list items";
+    }
+    for (const THelpBlock& block : blocks) {
+        std::size_t bytes = 0;
+        for (const THelpSpan& span : block.Spans) {
+            bytes += span.Text.size();
+        }
+        if (bytes > std::size_t(MaxBlockBytes)) {
+            return "a paragraph, heading or list item is longer than " +
+                   std::to_string(MaxBlockBytes) + " bytes";
+        }
+    }
+    return {};
 }
 
 std::string RenderHelpHtml(std::string_view title, std::string_view body) {

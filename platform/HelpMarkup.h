@@ -9,7 +9,8 @@
 //     next item;
 //   - "[text](30)" links to topic 30, "[text](https://…)" or "[text](mailto:…)" to an
 //     outside address; a link with any other target shows only its text.
-// Everything else is text: characters that mean something in HTML are escaped.
+// Everything else is text: characters that mean something in HTML are escaped. A body
+// keeps within the bounds of HelpFormat.h.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +47,15 @@ std::vector<THelpBlock> ParseHelpMarkup(std::string_view body);
 // What a link's target points at: a topic number (1 to 999999999), an http, https or
 // mailto address made of printable ASCII, or something the viewer does not follow.
 THelpTarget ClassifyHelpTarget(std::string_view target);
+
+// The address a link out of the help is followed to: a web address as written; a mail
+// address as its one recipient and, if it has one, its subject, for the other fields of
+// a mail link could attach files or add recipients. Empty for any other target.
+std::string HelpLinkAddress(std::string_view target);
+
+// Which bound of HelpFormat.h a topic's body exceeds, in words; empty if it keeps
+// within them all.
+std::string HelpBoundExceeded(std::string_view body);
 
 // The page the viewer shows for a topic: its title as a heading, then its body.
 std::string RenderHelpHtml(std::string_view title, std::string_view body);

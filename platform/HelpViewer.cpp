@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPointer>
 #include <QScreen>
 #include <QStyle>
@@ -45,11 +46,22 @@ QString Quoted(const QString& text) {
     return QStringLiteral("«%1»").arg(text);
 }
 
+// The address a link leads out of the help to, as it is handed on; empty for a link to
+// a topic and for any link that is not followed.
+QString OutsideAddress(const QUrl& link) {
+    const QString scheme = link.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https") &&
+        scheme != QLatin1String("mailto")) {
+        return {};
+    }
+    return QString::fromStdString(HelpLinkAddress(link.toEncoded().toStdString()));
+}
+
 } // namespace
 
 THelpViewer::THelpViewer()
     : QWidget(nullptr, Qt::Window), browser_(new THelpBrowser(this)), back_(new QToolButton(this)),
-      forward_(new QToolButton(this)) {
+      forward_(new QToolButton(this)), linkTarget_(new QLabel(browser_)) {
     setObjectName(QStringLiteral("HelpViewer"));
     setWindowTitle(QStringLiteral("Справка"));
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -77,6 +89,15 @@ THelpViewer::THelpViewer()
         QStringLiteral("h2 { margin-bottom: 8px; } h3 { margin-top: 12px; } "
                        "p, li { margin-bottom: 6px; }"));
     connect(browser_, &QTextBrowser::anchorClicked, this, &THelpViewer::FollowLink);
+    connect(browser_, &QTextBrowser::highlighted, this, &THelpViewer::ShowLinkTarget);
+
+    // Over the text's bottom left corner, as a browser shows where a link leads.
+    linkTarget_->setObjectName(QStringLiteral("HelpLinkTarget"));
+    linkTarget_->setTextFormat(Qt::PlainText);
+    linkTarget_->setFrameShape(QFrame::StyledPanel);
+    linkTarget_->setAutoFillBackground(true);
+    linkTarget_->setMargin(2);
+    linkTarget_->hide();
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(back_);
@@ -140,11 +161,27 @@ void THelpViewer::FollowLink(const QUrl& link) {
         }
         return;
     }
-    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
-        scheme == QLatin1String("mailto")) {
-        const QByteArray address = link.toEncoded();
+    const QByteArray address = OutsideAddress(link).toLatin1();
+    if (!address.isEmpty()) {
         ShellExecuteA(this, "open", address.constData(), nullptr, nullptr, SW_SHOW);
     }
+}
+
+void THelpViewer::ShowLinkTarget(const QUrl& link) {
+    const QString address = OutsideAddress(link);
+    if (address.isEmpty()) {
+        linkTarget_->hide();
+        return;
+    }
+    const QRect area = browser_->viewport()->geometry();
+    const QString shown =
+        linkTarget_->fontMetrics().elidedText(address, Qt::ElideMiddle, area.width() * 3 / 4);
+    linkTarget_->setText(shown);
+    linkTarget_->setToolTip(address);
+    linkTarget_->adjustSize();
+    linkTarget_->move(area.left(), area.bottom() + 1 - linkTarget_->height());
+    linkTarget_->raise();
+    linkTarget_->show();
 }
 
 void THelpViewer::PlaceBeside(QWidget* owner) {
@@ -176,6 +213,7 @@ void THelpViewer::PlaceBeside(QWidget* owner) {
 }
 
 bool THelpViewer::Show(const TPlace& place) {
+    linkTarget_->hide();
     const QString path = FindHelpFile(place.Name, Folders());
     shown_ = ReadHelpTopic(path, place.Context);
     if (shown_.Error == THelpError::None) {

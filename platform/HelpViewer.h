@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <vector>
 
+class QLabel;
 class QTextBrowser;
 class QToolButton;
 class QUrl;
@@ -20,7 +21,8 @@ bool ShowHelpTopic(HWND owner, const QString& file, ULONG_PTR context);
 
 // The viewer window: the topic's title and text, links between topics, and back and
 // forward through the topics shown. It reads help files and writes nothing; links to
-// web and mail addresses go to ShellExecuteA, other links are ignored.
+// web and mail addresses go to ShellExecuteA, other links are ignored. The address a
+// link leads out to shows at the bottom of the text while the pointer is over it.
 class THelpViewer : public QWidget {
     Q_OBJECT
   public:
@@ -44,6 +46,8 @@ class THelpViewer : public QWidget {
     QString Title() const { return shown_.Title; }
     QString Text() const;
     QTextBrowser* Browser() const { return browser_; }
+    // Where the address of a link out of the help shows, while the link is hovered.
+    QLabel* LinkTarget() const { return linkTarget_; }
 
     // Follows a link of the topic shown, as a click on it does.
     void FollowLink(const QUrl& link);
@@ -60,10 +64,12 @@ class THelpViewer : public QWidget {
     bool Show(const TPlace& place);
     QString ErrorText(const THelpTopic& topic, const QString& name, const QString& path) const;
     void UpdateButtons();
+    void ShowLinkTarget(const QUrl& link);
 
     QTextBrowser* browser_;
     QToolButton* back_;
     QToolButton* forward_;
+    QLabel* linkTarget_;
     std::vector<TPlace> history_;
     std::size_t current_ = 0;
     THelpTopic shown_;

@@ -10,12 +10,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <atomic>
+#include <fcntl.h>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <limits>
 #include <map>
 #include <random>
 #include <set>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace help_test;
 
@@ -135,6 +141,15 @@ TEST_F(HelpFileTest, EveryBadFileGivesItsErrorAndNoTopic) {
         {"no file at all", [](const QString&) {}, THelpError::FileMissing},
         {"a folder of that name", [](const QString& path) { QDir().mkpath(path); },
          THelpError::FileUnreadable},
+        {"a FIFO of that name",
+         [](const QString& path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path), 0600), 0); },
+         THelpError::FileUnreadable},
+        {"a link to a device",
+         [](const QString& path) { ASSERT_TRUE(QFile::link("/dev/zero", path)); },
+         THelpError::FileUnreadable},
+        {"a link to nothing",
+         [](const QString& path) { ASSERT_TRUE(QFile::link(path + ".gone", path)); },
+         THelpError::FileMissing},
         {"an empty file", bytes({}), THelpError::NotHelpFile},
         {"random bytes", bytes(RandomBytes(8192, 1)), THelpError::NotHelpFile},
         {"an SQLite header, then random bytes",
@@ -185,6 +200,15 @@ TEST_F(HelpFileTest, EveryBadFileGivesItsErrorAndNoTopic) {
         {"an empty title", database(layout + topic + "'', 'Текст');"), THelpError::NotHelpFile},
         {"a body beyond the bound", database(layout + topic + "'Круг', hex(zeroblob(140000)));"),
          THelpError::NotHelpFile},
+        // Beyond the bounds that keep the viewer quick (HelpMarkup tests each bound).
+        {"a body of more paragraphs than the bound",
+         database(layout + topic + "'Круг', replace(hex(zeroblob(" +
+                  std::to_string(HelpFormat::MaxBlocks + 1) + ")), '00', 'x' || char(10, 10)));"),
+         THelpError::NotHelpFile},
+        {"a word beyond the bound",
+         database(layout + topic + "'Круг', 'a ' || hex(zeroblob(" +
+                  std::to_string(HelpFormat::MaxWordBytes / 2 + 1) + ")));"),
+         THelpError::NotHelpFile},
         {"a help file beyond the size bound",
          [&built](const QString& path) {
              WriteFile(path, built);
@@ -231,6 +255,60 @@ TEST_F(HelpFileTest, ReadingWritesNothingAndIgnoresJournalsBesideTheFile) {
     }
     EXPECT_EQ(ReadHelpTopic(Path(), 70).Error, THelpError::TopicMissing);
     EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(HelpFileTest, AFifoSwappedInAfterTheLookupNeverMakesTheReadingWait) {
+    // The help file's name keeps passing between the file and a FIFO: any look at the
+    // name before the open sees the file, and then an open of the FIFO would wait for a
+    // writer that never comes. The reading must end every time, with the topic or with
+    // the file refused.
+    WriteFile(Path(), BuiltHelpFile());
+    const QString found = FindHelpFile(QStringLiteral("Base.db"), {folder_.path()});
+    ASSERT_EQ(found, Path());
+    const QByteArray name = QFile::encodeName(found);
+    const QByteArray other = QFile::encodeName(Path(QStringLiteral("other")));
+    ASSERT_EQ(::mkfifo(other.constData(), 0600), 0);
+    std::atomic<bool> swapping = true;
+    std::thread swapper([&] {
+        while (swapping) {
+            ::renameat2(AT_FDCWD, name.constData(), AT_FDCWD, other.constData(), RENAME_EXCHANGE);
+        }
+    });
+    // Until both have been read often enough, or for a time.
+    std::map<THelpError, int> outcomes;
+    int rounds = 0;
+    auto reading = std::async(std::launch::async, [&] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::min(outcomes[THelpError::None], outcomes[THelpError::FileUnreadable]) < 1000 &&
+               std::chrono::steady_clock::now() < end) {
+            ++outcomes[ReadHelpTopic(found, 30).Error];
+            ++rounds;
+        }
+    });
+    const bool ended = reading.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    swapping = false;
+    swapper.join();
+    if (!ended) {
+        // A writer that comes and goes lets the waiting reading end.
+        while (reading.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+            for (const QByteArray& fifo : {name, other}) {
+                ::close(::open(fifo.constData(), O_WRONLY | O_NONBLOCK));
+            }
+        }
+        FAIL() << "a reading waited on the FIFO";
+    }
+    reading.get();
+    EXPECT_GT(outcomes[THelpError::None], 0) << "the file was never read";
+    EXPECT_GT(outcomes[THelpError::FileUnreadable], 0) << "the FIFO was never met";
+    EXPECT_EQ(outcomes[THelpError::None] + outcomes[THelpError::FileUnreadable], rounds);
+
+    // A link to the help file is read as the file.
+    for (const QByteArray& entry : {name, other}) {
+        ASSERT_EQ(::unlink(entry.constData()), 0);
+    }
+    WriteFile(Path(QStringLiteral("real.db")), BuiltHelpFile());
+    ASSERT_TRUE(QFile::link(Path(QStringLiteral("real.db")), found));
+    EXPECT_EQ(ReadHelpTopic(found, 30).Title, "Круг");
 }
 
 TEST_F(HelpFileTest, AFolderNameWithUriCharactersNamesOnlyThatFolder) {

@@ -2,6 +2,8 @@
 // the text check the reader applies.
 #include "HelpMarkup.h"
 
+#include "HelpFormat.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -80,6 +82,8 @@ TEST(HelpMarkup, ClassifiesLinkTargets) {
         {"http://example.org/", THelpTargetKind::Outside, 0},
         {"HTTPS://example.org/path?q=1&r=2", THelpTargetKind::Outside, 0},
         {"mailto:support@example.org", THelpTargetKind::Outside, 0},
+        {"mailto:?subject=no%20one", THelpTargetKind::Unknown, 0},
+        {"mailto:,b@example.org", THelpTargetKind::Unknown, 0},
         {"https://", THelpTargetKind::Unknown, 0},
         {"https://example.org/\"onclick=", THelpTargetKind::Unknown, 0},
         {"https://example.org/<b>", THelpTargetKind::Unknown, 0},
@@ -120,6 +124,9 @@ TEST(HelpMarkup, RendersEscapedHtmlWithOnlyFollowableLinks) {
          "<h2>T</h2>\n<p><a href=\"https://example.org/?a=1&amp;b=2\">сайт</a></p>\n"},
         {"T", "[<i>](mailto:a@example.org)",
          "<h2>T</h2>\n<p><a href=\"mailto:a@example.org\">&lt;i&gt;</a></p>\n"},
+        // A mail link keeps its recipient and subject, nothing else.
+        {"T", "[x](mailto:a@example.com?attach=/etc/passwd&subject=Hi&cc=b@example.com)",
+         "<h2>T</h2>\n<p><a href=\"mailto:a@example.com?subject=Hi\">x</a></p>\n"},
         // Links the viewer would not follow show their text only.
         {"T", "[x](javascript:alert(1)) [файл](file:///etc/passwd)",
          "<h2>T</h2>\n<p>x) файл</p>\n"},
@@ -158,5 +165,83 @@ TEST(HelpMarkup, AcceptsOnlyCleanUtf8Text) {
     for (const Case& item : cases) {
         EXPECT_EQ(IsCleanHelpText(item.text, false), item.single) << item.text;
         EXPECT_EQ(IsCleanHelpText(item.text, true), item.multi) << item.text;
+    }
+}
+
+TEST(HelpMarkup, LinksOutLeadToTheWebAddressOrToOneMailRecipientAndSubject) {
+    struct Case {
+        const char* target;
+        const char* address;
+    };
+    const Case cases[] = {
+        {"https://example.org/page?a=1&attach=x#top", "https://example.org/page?a=1&attach=x#top"},
+        {"HTTP://example.org/", "HTTP://example.org/"},
+        {"mailto:a@example.com", "mailto:a@example.com"},
+        {"MailTo:a@example.com", "mailto:a@example.com"},
+        {"mailto:a@example.com?attach=/etc/passwd&cc=b@example.com", "mailto:a@example.com"},
+        {"mailto:a@example.com?Subject=Orvenna%20help&attach=/etc/passwd",
+         "mailto:a@example.com?subject=Orvenna%20help"},
+        {"mailto:a@example.com?body=x&subject=Hi#frag", "mailto:a@example.com?subject=Hi"},
+        {"mailto:a@example.com?attachment=~/.ssh/id_rsa&subject=", "mailto:a@example.com"},
+        {"mailto:a@example.com,b@example.com?subject=Hi", "mailto:a@example.com?subject=Hi"},
+        {"mailto:a@example.com%2Cb@example.com", "mailto:a@example.com"},
+        {"mailto:a@example.com%2cb@example.com", "mailto:a@example.com"},
+        {"mailto:a@example.com#x?attach=/etc/passwd", "mailto:a@example.com"},
+        {"mailto:?to=a@example.com", ""},
+        {"30", ""},
+        {"file:///etc/passwd", ""},
+        {"javascript:alert(1)", ""},
+    };
+    for (const Case& item : cases) {
+        EXPECT_EQ(HelpLinkAddress(item.target), item.address) << item.target;
+    }
+}
+
+TEST(HelpMarkup, TellsWhichBoundABodyExceeds) {
+    using namespace HelpFormat;
+    const auto repeat = [](const std::string& unit, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i) {
+            text += unit;
+        }
+        return text;
+    };
+    const std::string word(MaxWordBytes, 'x');
+    // A paragraph of whole words (and blanks) of exactly the bound's length.
+    const std::string fullBlock = repeat(std::string(99, 'x') + ' ', MaxBlockBytes / 100) +
+                                  std::string(MaxBlockBytes % 100, 'x');
+    struct Case {
+        const char* what;
+        std::string body;
+        const char* exceeded; // the start of the message, or "" if within the bounds
+    };
+    const Case cases[] = {
+        {"an empty body", "", ""},
+        {"the longest word", word + " " + word + "\n" + word, ""},
+        {"a word one byte longer", "a " + word + "x b", "a word"},
+        {"a link whose target makes the word too long",
+         "[x](https://example.org/" + std::string(MaxWordBytes, 'a') + ")", "a word"},
+        {"a word of two-byte letters", repeat("ж", MaxWordBytes / 2), ""},
+        {"one more letter", repeat("ж", MaxWordBytes / 2 + 1), "a word"},
+        {"the most blocks", repeat("- x\n", MaxBlocks), ""},
+        {"one block more", repeat("x\n\n", MaxBlocks + 1), "there are more"},
+        {"one list item more", repeat("1. x\n", MaxBlocks + 1), "there are more"},
+        {"blank lines are no blocks", repeat("x\n\n\n\n", MaxBlocks), ""},
+        {"the longest block", fullBlock, ""},
+        {"a block one byte longer", fullBlock + "x", "a paragraph"},
+        {"lines joined into one block", repeat(std::string(99, 'x') + "\n", 42), "a paragraph"},
+        {"a long block of a link's text only", "[" + fullBlock + "](30) [" + fullBlock + "](30)",
+         "a paragraph"},
+        {"the longest body",
+         repeat(std::string(127, 'x') + "\n\n", MaxBodyBytes / 129) +
+             std::string(MaxBodyBytes % 129, 'x'),
+         ""},
+        {"a body one byte longer", std::string(MaxBodyBytes + 1, ' '), "the text"},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.what);
+        const std::string exceeded = HelpBoundExceeded(item.body);
+        EXPECT_EQ(exceeded.substr(0, std::string(item.exceeded).size()), item.exceeded);
+        EXPECT_EQ(exceeded.empty(), std::string(item.exceeded).empty()) << exceeded;
     }
 }
