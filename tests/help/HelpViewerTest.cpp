@@ -1,16 +1,23 @@
 // The help viewer behind WinHelpA: topics by context number, its one window, links,
 // back and forward, bad help files, and a test run that the viewer cannot disturb.
 #include "HelpViewer.h"
+#include "HelpFormat.h"
+#include "HelpMarkup.h"
 #include "HelpTestFiles.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QToolButton>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <gtest/gtest.h>
 #include <map>
 #include <vector>
@@ -185,19 +192,25 @@ TEST_F(HelpViewerTest, FollowsALinkAndGoesBackAndForward) {
 TEST_F(HelpViewerTest, OnlyWebAndMailLinksGoToTheShell) {
     struct Case {
         const char* link;
-        bool handedOn;
+        const char* handedOn; // what ShellExecuteA is given, or nullptr
     };
     const Case cases[] = {
-        {"https://example.org/page?a=1", true},
-        {"http://example.org/", true},
-        {"mailto:support@example.org", true},
-        {"file:///etc/passwd", false},
-        {"javascript:alert(1)", false},
-        {"ftp://example.org/", false},
-        {"data:text/html,hello", false},
-        {"/usr/bin/xterm", false},
-        {"topic:abc", false},
-        {"topic:0", false},
+        {"https://example.org/page?a=1", "https://example.org/page?a=1"},
+        {"http://example.org/", "http://example.org/"},
+        {"mailto:support@example.org", "mailto:support@example.org"},
+        // A mail link's recipient and subject only: no file attached, no one added.
+        {"mailto:a@example.com?attach=/etc/passwd&cc=b@example.com", "mailto:a@example.com"},
+        {"mailto:a@example.com?subject=Hi&attachment=file:///etc/passwd",
+         "mailto:a@example.com?subject=Hi"},
+        {"mailto:a@example.com,b@example.com", "mailto:a@example.com"},
+        {"mailto:?to=a@example.com", nullptr},
+        {"file:///etc/passwd", nullptr},
+        {"javascript:alert(1)", nullptr},
+        {"ftp://example.org/", nullptr},
+        {"data:text/html,hello", nullptr},
+        {"/usr/bin/xterm", nullptr},
+        {"topic:abc", nullptr},
+        {"topic:0", nullptr},
     };
     Help(30);
     for (const Case& item : cases) {
@@ -206,13 +219,186 @@ TEST_F(HelpViewerTest, OnlyWebAndMailLinksGoToTheShell) {
         Viewer().FollowLink(QUrl(QString::fromUtf8(item.link)));
         ASSERT_EQ(shellCalls_.size(), item.handedOn ? 1u : 0u);
         if (item.handedOn) {
-            EXPECT_EQ(shellCalls_[0].File, QString::fromUtf8(item.link));
+            EXPECT_EQ(shellCalls_[0].File, QString::fromUtf8(item.handedOn));
             EXPECT_EQ(shellCalls_[0].Operation, "open");
             EXPECT_EQ(shellCalls_[0].Window, HelpViewerWindow());
         }
         EXPECT_EQ(Viewer().Context(), 30u);
         EXPECT_FALSE(Viewer().CanGoBack());
     }
+}
+
+TEST_F(HelpViewerTest, AMailLinkClickedHandsOnTheAddressAlone) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    SetHelpFolders({folder.path()});
+    MakeDatabase(folder.filePath("Base.db"),
+                 HelpFileLayout() + "INSERT INTO topic VALUES (30, 'Круг', 'Пишите: "
+                                    "[нам](mailto:a@example.com?attach=/etc/passwd&cc=b@"
+                                    "example.com&subject=Orvenna).');");
+    Help(30);
+    ClickLink("mailto:a@example.com?subject=Orvenna");
+    ASSERT_EQ(shellCalls_.size(), 1u);
+    EXPECT_EQ(shellCalls_[0].File, "mailto:a@example.com?subject=Orvenna");
+}
+
+TEST_F(HelpViewerTest, ThePointerOverALinkOutShowsWhereItLeads) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    SetHelpFolders({folder.path()});
+    MakeDatabase(folder.filePath("Base.db"),
+                 HelpFileLayout() +
+                     "INSERT INTO topic VALUES (30, 'Круг', 'Текст [Квадрат](10) и [сайт]"
+                     "(https://example.org/a?b=1) и [почта](mailto:a@example.com?cc=b@example.com)"
+                     ".' || char(10, 10) || 'Далее.');"
+                     "INSERT INTO topic VALUES (10, 'Квадрат', 'Квадрат.');");
+    Help(30);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Viewer()));
+    QTextBrowser* browser = Viewer().Browser();
+    QLabel* shown = Viewer().LinkTarget();
+    // The middle of the first fragment whose text starts with `text`, in the viewport.
+    const auto pointAt = [browser](const QString& text) {
+        QTextCursor cursor = browser->document()->find(text);
+        EXPECT_FALSE(cursor.isNull()) << text.toStdString();
+        cursor.setPosition(cursor.selectionStart() + 1);
+        QTest::mouseMove(browser->viewport(), browser->cursorRect(cursor).center());
+    };
+    EXPECT_FALSE(shown->isVisible());
+    struct Case {
+        const char* over;
+        const char* target; // nullptr: nothing shows
+    };
+    const Case cases[] = {
+        {"сайт", "https://example.org/a?b=1"},
+        {"Текст", nullptr},
+        {"почта", "mailto:a@example.com"},
+        {"Далее", nullptr},
+        {"Квадрат", nullptr}, // a topic of this help
+        {"сайт", "https://example.org/a?b=1"},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.over);
+        pointAt(QString::fromUtf8(item.over));
+        EXPECT_EQ(shown->isVisible(), item.target != nullptr);
+        if (item.target) {
+            EXPECT_EQ(shown->text(), item.target);
+            EXPECT_TRUE(browser->viewport()->geometry().contains(shown->geometry()));
+        }
+    }
+    // Another topic shown takes the address away.
+    Help(10);
+    EXPECT_FALSE(shown->isVisible());
+}
+
+namespace {
+
+// The processor time this thread has spent: what showing a topic costs the window,
+// whatever else the machine runs meanwhile.
+std::chrono::microseconds ThreadTime() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::duration_cast<std::chrono::microseconds>(
+                                                  std::chrono::nanoseconds(now.tv_nsec));
+}
+
+// As many copies of `unit` as fit in `bytes`, each but the first after `separator`.
+std::string Fill(const std::string& unit, std::size_t bytes, const std::string& separator = "") {
+    std::string text = unit;
+    while (text.size() + separator.size() + unit.size() <= bytes) {
+        text += separator + unit;
+    }
+    return text;
+}
+
+// A body of blocks of `word`: each block `mark` and then as many words as fit in the
+// bound of a block's text, as many blocks as fit in the body, and a shorter one last.
+std::string Blocks(const std::string& word, const std::string& mark) {
+    const std::string block = mark + Fill(word, HelpFormat::MaxBlockBytes, " ");
+    std::string body = Fill(block, HelpFormat::MaxBodyBytes, "\n\n");
+    const std::size_t room = HelpFormat::MaxBodyBytes - body.size();
+    if (room >= 2 + mark.size() + word.size()) {
+        body += "\n\n" + mark + Fill(word, room - 2 - mark.size(), " ");
+    }
+    return body;
+}
+
+} // namespace
+
+TEST_F(HelpViewerTest, TheWorstTopicsWithinTheBoundsShowInUnderHalfASecond) {
+    using namespace HelpFormat;
+    const std::string mixed = Fill("aж", MaxWordBytes);             // Latin and Cyrillic by turns
+    const std::string bidi = Fill("aא", MaxWordBytes);              // left to right and back
+    const std::string scripts = Fill("aжαאعकก漢한ქ", MaxWordBytes); // a script a letter
+    const std::string accents = "a" + Fill("\u0301", MaxWordBytes - 1); // one letter, stacked
+    struct Case {
+        const char* what;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"the most items of one list", Fill("- x", MaxBodyBytes, "\n").substr(0, 4 * MaxBlocks)},
+        {"the most numbered items", Fill("1. x", 5 * MaxBlocks, "\n")},
+        {"the most paragraphs", Fill("x", 3 * MaxBlocks - 2, "\n\n")},
+        {"the longest words of one letter", Blocks(std::string(MaxWordBytes, 'x'), "")},
+        {"paragraphs that change script at every letter", Blocks(mixed, "")},
+        {"list items that change script at every letter", Blocks(mixed, "- ")},
+        {"numbered items that change direction at every letter", Blocks(bidi, "1. ")},
+        {"headings that change direction at every letter", Blocks(bidi, "## ")},
+        {"list items of a script a letter", Blocks(scripts, "- ")},
+        {"words of accents stacked on a letter", Blocks(accents, "")},
+        {"links", Blocks("[x](10)", "")},
+        {"the most list items of changing script",
+         Fill("- " + Fill("aж", 60), 63 * MaxBlocks - 1, "\n")},
+    };
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    SetHelpFolders({folder.path()});
+    std::string sql = HelpFileLayout();
+    const std::string title = Fill("aж ", MaxTitleBytes);
+    ULONG_PTR context = 100;
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.what);
+        ASSERT_EQ(HelpBoundExceeded(item.body), "");
+        // Each case reaches for a bound: the size of the body or its number of blocks.
+        ASSERT_TRUE(item.body.size() > MaxBodyBytes * 9 / 10 ||
+                    ParseHelpMarkup(item.body).size() == std::size_t(MaxBlocks))
+            << item.body.size();
+        sql += "INSERT INTO topic VALUES (" + std::to_string(context++) + ", '" + title + "', '" +
+               item.body + "');";
+    }
+    MakeDatabase(folder.filePath("Base.db"), sql);
+
+    // The whole page laid out and what shows of it drawn, in the viewer's usual size and
+    // in its narrowest, where lines are many.
+    Help(30);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Viewer()));
+    const QSize usual = Viewer().size();
+    const QSize narrowest = Viewer().minimumSizeHint();
+    std::chrono::microseconds worst{0};
+    std::string slowest;
+    for (const QSize size : {usual, narrowest}) {
+        Viewer().resize(size);
+        context = 100;
+        for (const Case& item : cases) {
+            SCOPED_TRACE(item.what);
+            const auto start = ThreadTime();
+            Help(context++);
+            QTextDocument* document = Viewer().Browser()->document();
+            document->documentLayout()->blockBoundingRect(document->lastBlock());
+            Viewer().Browser()->viewport()->grab();
+            const auto spent = ThreadTime() - start;
+            if (spent > worst) {
+                worst = spent;
+                slowest = std::string(item.what) + " in " + std::to_string(size.width()) + "×" +
+                          std::to_string(size.height());
+            }
+            ASSERT_EQ(Viewer().Error(), THelpError::None);
+            EXPECT_GE(Viewer().Text().size(), 500);
+            EXPECT_LT(spent, std::chrono::milliseconds(500))
+                << "in " << size.width() << "×" << size.height();
+        }
+    }
+    std::printf("The slowest topic took %.0f ms: %s.\n", double(worst.count()) / 1000,
+                slowest.c_str());
 }
 
 TEST_F(HelpViewerTest, LoadsNothingThatAPageRefersTo) {
