@@ -17,6 +17,11 @@
 #include <QScreen>
 #include <QStyleFactory>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <tuple>
+#include <vector>
 
 TApplication* Application = nullptr;
 
@@ -125,6 +130,37 @@ class TGuardedApplication : public QApplication {
         return false;
     }
 };
+
+// The program's name as the command line gave it, for a message before Qt is there.
+std::string ProgramName(const char* argv0) {
+    const std::string path = argv0 ? argv0 : "";
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// While Qt's application object is being built: Qt's own messages, held back, and what
+// to say if it cannot start.
+struct TStartup {
+    QtMessageHandler previous = nullptr;
+    std::vector<std::tuple<QtMsgType, std::string, std::string>> held; // type, category, text
+    std::string program;
+};
+TStartup* startup = nullptr;
+
+// Qt ends the process with a fatal message when no window system can be reached (no
+// display, or one that does not answer). That is no crash of the program: it says so in
+// one line and ends with exit code 1, without the core file an abort would leave.
+void StartupMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr,
+                     "%s: не найден графический дисплей, программа не может быть запущена / "
+                     "no graphical display was found, the program cannot start\n",
+                     startup->program.c_str());
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    startup->held.emplace_back(type, context.category ? context.category : "", text.toStdString());
+}
 
 } // namespace
 
@@ -526,7 +562,19 @@ void TApplication::Initialize(const char* argv0) {
     std::snprintf(path, sizeof path, "%s", argv0);
     static char* argv[] = {path, nullptr};
     QApplication::setDesktopFileName(QStringLiteral("orvenna"));
+    TStartup starting;
+    starting.program = ProgramName(argv0);
+    startup = &starting;
+    starting.previous = qInstallMessageHandler(StartupMessage);
     qt_ = std::make_unique<TGuardedApplication>(argc, argv);
+    qInstallMessageHandler(starting.previous);
+    startup = nullptr;
+    // Started, Qt's messages on the way are passed on as they would have been.
+    for (const auto& [type, category, text] : starting.held) {
+        const QMessageLogContext context(nullptr, 0, nullptr,
+                                         category.empty() ? "default" : category.c_str());
+        qt_message_output(type, context, QString::fromStdString(text));
+    }
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     // The program's icon, for all its windows and the task bar. It is a PNG: read as one,
     // it is decoded at once, without each image plugin being loaded to be asked about it.

@@ -3,9 +3,11 @@
 // ways the program ends.
 #include "OrvennaSession.h"
 
+#include <algorithm>
 #include <array>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/resource.h>
 
 namespace {
 
@@ -731,5 +733,59 @@ const Ending kEndings[] = {
 
 INSTANTIATE_TEST_SUITE_P(Ways, End, testing::ValuesIn(kEndings),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// --- No display ------------------------------------------------------------------------
+
+// Without a display to show its window on, the program cannot start: it says so in one
+// line, in Russian and in English, and ends with exit code 1, neither crashing nor
+// leaving a core file in its working folder.
+TEST(NoDisplay, TheProgramSaysSoInOneLineAndEndsWithExitCodeOne) {
+    // Core files are allowed, as far as the system lets this test allow them.
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_CORE, &before), 0);
+    rlimit cores = before;
+    cores.rlim_cur = cores.rlim_max;
+    ASSERT_EQ(::setrlimit(RLIMIT_CORE, &cores), 0);
+
+    struct Case {
+        const char* name;
+        std::optional<std::string> display;
+    };
+    const Case cases[] = {
+        {"no DISPLAY", std::nullopt},
+        {"a DISPLAY no server answers", ":4093"},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        TemporaryDirectory work;
+        TemporaryDirectory other;
+        for (const char* folder : {"config", "cache", "data", "runtime"}) {
+            std::filesystem::create_directories(other.Path() / folder);
+        }
+        std::filesystem::permissions(other.Path() / "runtime", std::filesystem::perms::owner_all);
+        ProcessOptions options;
+        options.argv = {ProgramPath().string()};
+        options.environment = {{"DISPLAY", item.display},
+                               {"WAYLAND_DISPLAY", std::nullopt},
+                               {"QT_QPA_PLATFORM", std::nullopt},
+                               {"HOME", other.Path().string()},
+                               {"XDG_CONFIG_HOME", (other.Path() / "config").string()},
+                               {"XDG_CACHE_HOME", (other.Path() / "cache").string()},
+                               {"XDG_DATA_HOME", (other.Path() / "data").string()},
+                               {"XDG_RUNTIME_DIR", (other.Path() / "runtime").string()}};
+        options.workingDirectory = work.Path();
+        options.log = other.Path() / "output";
+        Process program(options);
+        const std::optional<int> code = program.WaitForExit(kPatience);
+        ASSERT_TRUE(code.has_value()) << program.Status();
+        EXPECT_EQ(*code, 1);
+        const std::string output = program.Log();
+        EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+        EXPECT_NE(output.find("не найден графический дисплей"), std::string::npos) << output;
+        EXPECT_NE(output.find("no graphical display was found"), std::string::npos) << output;
+        EXPECT_TRUE(std::filesystem::is_empty(work.Path())) << "a file in the working folder";
+    }
+    ::setrlimit(RLIMIT_CORE, &before);
+}
 
 } // namespace
