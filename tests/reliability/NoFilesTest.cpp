@@ -1,12 +1,15 @@
 // The program writes no files: a whole session of the built program under Xvfb, with
 // help topics, the about box, a restart and the exit, leaves the working folder, the
-// program's folder, the help file's folder and the user's folders as they were.
+// program's folder, the help file's folder, the temporary folder and the user's folders
+// as they were, with XDG_RUNTIME_DIR set or not.
 #include "OrvennaSession.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <pwd.h>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -105,8 +108,18 @@ TEST(NoFiles, ASnapshotSeesEveryFileMadeChangedOrRemoved) {
               "  changed: changed\n  new: sub/new\n  gone: removed\n");
 }
 
-TEST(NoFiles, AWholeSessionLeavesEveryFolderItCouldWriteToAsItWas) {
+// Run with XDG_RUNTIME_DIR set, as a desktop session has it, and without it (a bare
+// session, a service account). The temporary folder is one of the test's own.
+class NoFilesSession : public testing::TestWithParam<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(RuntimeFolder, NoFilesSession, testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "Set" : "Unset");
+});
+
+TEST_P(NoFilesSession, AWholeSessionLeavesEveryFolderItCouldWriteToAsItWas) {
+    const bool runtimeFolderSet = GetParam();
     TemporaryDirectory work;
+    TemporaryDirectory temporary;
     {
         std::ofstream notes(work.Path() / "notes.txt");
         notes << "the user's own file\n";
@@ -118,6 +131,7 @@ TEST(NoFiles, AWholeSessionLeavesEveryFolderItCouldWriteToAsItWas) {
         {"working folder", work.Path()},
         {"program's folder", program.parent_path()},
         {"data folder", program.parent_path() / ".." / "share" / "orvenna"},
+        {"temporary folder", temporary.Path()},
     };
     ASSERT_TRUE(fs::exists(program.parent_path() / "Base.db")) << "the help file is built";
     std::map<std::string, Snapshot> before;
@@ -127,7 +141,11 @@ TEST(NoFiles, AWholeSessionLeavesEveryFolderItCouldWriteToAsItWas) {
 
     // HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME, XDG_DATA_HOME and XDG_RUNTIME_DIR all lie in
     // the session's fresh home folder, which holds nothing but their empty folders.
-    OrvennaSession session(LaunchOptions{{}, work.Path()});
+    LaunchOptions options{{{"TMPDIR", temporary.Path().string()}}, work.Path()};
+    if (!runtimeFolderSet) {
+        options.environment.emplace_back("XDG_RUNTIME_DIR", std::nullopt);
+    }
+    OrvennaSession session(options);
     const Snapshot emptyHome = Take(session.Home());
 
     // The about box, from the menu, closed with Enter.
@@ -174,6 +192,16 @@ TEST(NoFiles, AWholeSessionLeavesEveryFolderItCouldWriteToAsItWas) {
     ASSERT_TRUE(exit) << session.Diagnostics();
     EXPECT_EQ(*exit, 0);
 
+    // Without XDG_RUNTIME_DIR, Qt makes an empty runtime folder of its own in the
+    // temporary folder as it starts (the README says why); nothing else is made.
+    if (!runtimeFolderSet) {
+        const std::string made = std::string("runtime-") + ::getpwuid(::geteuid())->pw_name;
+        const fs::path runtime = temporary.Path() / made;
+        EXPECT_EQ(Changes(before["temporary folder"], Take(temporary.Path())),
+                  "  new: " + made + "\n");
+        EXPECT_TRUE(fs::is_directory(runtime) && fs::is_empty(runtime));
+        fs::remove(runtime);
+    }
     for (const auto& [name, folder] : folders) {
         EXPECT_EQ(Changes(before[name], Take(folder)), "")
             << "in the " << name << " " << folder.string();
