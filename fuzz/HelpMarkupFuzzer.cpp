@@ -1,8 +1,18 @@
 // libFuzzer harness: any text as a help topic's body, parsed and turned into the HTML
 // the viewer shows. The page may hold no markup but its own: every tag in it is one the
 // renderer writes, and every link goes to a topic or a web or mail address.
+//
+// A body the reader would accept is also laid out as the viewer lays it out, as given
+// and repeated up to the format's bounds, in a narrow window, where lines are most: a
+// body that lays out slowly runs into the fuzzer's time limit per input (-timeout in
+// fuzz/run.sh) and fails the run.
+#include "HelpFormat.h"
 #include "HelpMarkup.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -41,7 +51,27 @@ bool KnownTagAt(std::string_view html, std::size_t at) {
     return false;
 }
 
+// Lays the page out whole, as the viewer's text does at `width` pixels.
+void LayOut(std::string_view body, int width) {
+    QTextDocument document;
+    document.setDefaultStyleSheet(QStringLiteral("p, li { margin-bottom: 6px; }"));
+    document.setHtml(QString::fromStdString(RenderHelpHtml("Тема", body)));
+    document.setTextWidth(width);
+    document.documentLayout()->blockBoundingRect(document.lastBlock());
+}
+
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int qtArgc = 1;
+    static char* qtArgv[] = {(*argv)[0], nullptr};
+    (void)argc;
+    // Fonts need the application object; it stays to the end of the process.
+    static QApplication* application = new QApplication(qtArgc, qtArgv);
+    (void)application;
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view body(reinterpret_cast<const char*>(data), size);
@@ -59,7 +89,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t at = html.find('<'); at != std::string::npos; at = html.find('<', at + 1)) {
         Require(KnownTagAt(html, at), "markup in the page that the renderer did not write");
     }
-    IsCleanHelpText(body, true);
     IsCleanHelpText(body, false);
+    if (!IsCleanHelpText(body, true) || !HelpBoundExceeded(body).empty() || body.empty()) {
+        return 0;
+    }
+    std::string repeated(body);
+    while (repeated.size() * 2 + 2 <= std::size_t(HelpFormat::MaxBodyBytes)) {
+        repeated = repeated + "\n\n" + repeated;
+    }
+    LayOut(body, 150);
+    if (repeated.size() > body.size() && HelpBoundExceeded(repeated).empty()) {
+        LayOut(repeated, 150);
+    }
     return 0;
 }

@@ -19,20 +19,25 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
 mkdir -p "$build/artifacts"
 
-# fuzz <fuzzer> <seed folder>: runs build-fuzz/<fuzzer>_fuzzer for the time given.
+# fuzz <fuzzer> <seed folder> <seconds per input>: runs build-fuzz/<fuzzer>_fuzzer for
+# the time given. An input that runs longer than its limit fails the run as a fault: a
+# topic the viewer takes too long to show. The worst topic within the help format's
+# bounds is laid out in about a tenth of a second, and in up to 2 s in these builds with
+# their sanitizers and coverage; the limits leave room for that, and for the up to eight
+# topics a file fuzzer's input shows.
 fuzz() {
-    local name=$1 seeds=$2
+    local name=$1 seeds=$2 timeout=$3
     local corpora=("$build/corpus/$name" "$root/fuzz/corpus/$seeds")
     [ -d "$root/fuzz/regressions/$seeds" ] && corpora+=("$root/fuzz/regressions/$seeds")
     mkdir -p "$build/corpus/$name"
-    "$build/${name}_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
+    "$build/${name}_fuzzer" -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=4096 \
         -print_final_stats=1 -artifact_prefix="$build/artifacts/$name-" "${corpora[@]}" \
         >"$build/$name.log" 2>&1
 }
 
-fuzz help_file help-file &
+fuzz help_file help-file 30 &
 file=$!
-fuzz help_markup help-markup &
+fuzz help_markup help-markup 10 &
 markup=$!
 failed=0
 wait $file || failed=$((failed + 1))
@@ -46,7 +51,7 @@ if [ $failed -ne 0 ]; then
     echo "A fuzzer found a fault; its input is in $build/artifacts/:" >&2
     ls -l "$build/artifacts" >&2
     for name in help_file help_markup; do
-        if grep -q -E "ERROR|Broken promise|deadly signal" "$build/$name.log"; then
+        if grep -q -E "ERROR|Broken promise|deadly signal|timeout after" "$build/$name.log"; then
             tail -60 "$build/$name.log" >&2
         fi
     done
