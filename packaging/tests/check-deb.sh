@@ -53,7 +53,6 @@ expected=(
     ./usr/share/doc/orvenna/changelog.gz
     ./usr/share/man/man1/orvenna.1.gz
     ./usr/share/man/ru/man1/orvenna.1.gz
-    ./usr/share/lintian/overrides/orvenna
     ./usr/share/icons/hicolor/scalable/apps/orvenna.svg
 )
 for size in "$@"; do

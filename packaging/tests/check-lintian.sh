@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Debian's own checker, lintian, finds nothing in the package at any level up to the
-# pedantic one: no error, no warning, no informational or pedantic tag. What the package
-# overrides (usr/share/lintian/overrides/orvenna) is listed with its reason.
+# pedantic one: no error, no warning, no informational or pedantic tag. Should the
+# package ever override a tag (usr/share/lintian/overrides/orvenna), it is listed with
+# its reason.
 # Usage: check-lintian.sh <folder holding the one orvenna_*.deb>
 set -euo pipefail
 export LC_ALL=C.UTF-8
