@@ -69,7 +69,14 @@ void TMemoLines::Clear() {
 void TMemoLines::Add(const QString& entry) {
     QTextCursor cursor(edit_->document());
     cursor.movePosition(QTextCursor::End);
+    // The line break that ends the entry opens a line with nothing on it yet: it takes no
+    // height, so that it neither hides below the box's edge nor lets the text scroll.
+    QTextBlockFormat line = cursor.blockFormat();
+    line.setLineHeight(100, QTextBlockFormat::ProportionalHeight);
+    cursor.setBlockFormat(line);
     cursor.insertText(entry + QLatin1Char('\n'));
+    line.setLineHeight(0, QTextBlockFormat::FixedHeight);
+    cursor.setBlockFormat(line);
 }
 
 int TMemoLines::Count() const {
@@ -98,6 +105,8 @@ TMemo::TMemo(QWidget* parent)
     setLineWrapMode(QTextEdit::WidgetWidth);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The edit control's own narrow margin: a line more fits than with Qt's four pixels.
+    document()->setDocumentMargin(2);
 }
 
 void TMemo::Loaded() {

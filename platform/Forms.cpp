@@ -1,6 +1,7 @@
 #include "Forms.h"
 
 #include "Accessibility.h"
+#include "WindowHints.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -16,6 +17,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QStyleFactory>
+#include <QWindow>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -331,6 +333,12 @@ void TForm::Loaded() {
     palette.setColor(QPalette::Window, ColorToRGB(color));
     palette.setColor(QPalette::WindowText,
                      ColorToRGB(StringToColor(property("FontColor").toString())));
+    // Disabled while a modal form shows, the form keeps its look: the platform does not
+    // grey a disabled window's texts and menu.
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+        const auto colorRole = QPalette::ColorRole(role);
+        palette.setBrush(QPalette::Disabled, colorRole, palette.brush(QPalette::Active, colorRole));
+    }
     setPalette(palette);
     QFont face = font();
     const int height = property("FontHeight").toInt();
@@ -395,9 +403,14 @@ void TForm::Loaded() {
     adjustSize();
 }
 
-void TForm::PlaceAtFirstShowing() {
+QMargins TForm::FrameMargins() const {
+    const QWindow* window = windowHandle();
+    return window ? window->frameMargins() : QMargins();
+}
+
+void TForm::PlaceAtFirstShowing(const QMargins& frame) {
     const QString position = property("Position").toString();
-    const QSize size = frameGeometry().size();
+    const QSize outer = size().grownBy(frame);
     QRect around;
     if (position == QLatin1String("poScreenCenter")) {
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -406,22 +419,39 @@ void TForm::PlaceAtFirstShowing() {
     } else if (position == QLatin1String("poMainFormCenter")) {
         const TForm* main = Application ? Application->MainForm() : nullptr;
         if (main && main != this) {
-            around = main->frameGeometry();
+            around = main->geometry().marginsAdded(main->FrameMargins());
         }
     }
     if (around.isNull()) {
         return;
     }
     // Integer division truncates toward zero; a negative place is raised to 0.
-    const int left = around.left() + (around.width() - size.width()) / 2;
-    const int top = around.top() + (around.height() - size.height()) / 2;
-    move(std::max(left, 0), std::max(top, 0));
+    const int left = around.left() + (around.width() - outer.width()) / 2;
+    const int top = around.top() + (around.height() - outer.height()) / 2;
+    setGeometry(
+        QRect(QPoint(std::max(left, 0) + frame.left(), std::max(top, 0) + frame.top()), size()));
 }
 
 void TForm::showEvent(QShowEvent* event) {
     if (!shown_) {
         shown_ = true;
-        PlaceAtFirstShowing();
+        // A window manager tells the frame's margins only once it has framed the window;
+        // until then those of a form it has framed already are the best guess.
+        QMargins frame = FrameMargins();
+        if (frame.isNull() && Application) {
+            for (const TForm* form : Application->Forms()) {
+                if (form != this && form->isVisible() && !form->FrameMargins().isNull()) {
+                    frame = form->FrameMargins();
+                    break;
+                }
+            }
+        }
+        PlaceAtFirstShowing(frame);
+        assumedFrame_ = frame;
+        framePending_ = true;
+        if (QWindow* window = windowHandle()) {
+            window->installEventFilter(this);
+        }
     }
     // A form opens with its default button focused, so that Enter presses it whatever
     // else Tab reached the time before.
@@ -435,6 +465,30 @@ void TForm::showEvent(QShowEvent* event) {
         area->Invalidate();
     }
     QMainWindow::showEvent(event);
+}
+
+void TForm::hideEvent(QHideEvent* event) {
+    framePending_ = false;
+    QMainWindow::hideEvent(event);
+}
+
+void TForm::PlaceOnceFramed(QObject* watched, QEvent* event) {
+    // The frame's margins are known by the time the framed window is exposed or moved.
+    if (framePending_ && watched == windowHandle() &&
+        (event->type() == QEvent::Expose || event->type() == QEvent::Move)) {
+        // While the window manager reparents the window, Qt may work out margins from a
+        // half-built frame: only a frame around the window on every side counts.
+        const QMargins frame = FrameMargins();
+        const auto sane = [](int side) { return side >= 0 && side < 200; };
+        if (!frame.isNull() && sane(frame.left()) && sane(frame.top()) && sane(frame.right()) &&
+            sane(frame.bottom())) {
+            framePending_ = false;
+            watched->removeEventFilter(this);
+            if (frame != assumedFrame_) {
+                PlaceAtFirstShowing(frame);
+            }
+        }
+    }
 }
 
 void TForm::changeEvent(QEvent* event) {
@@ -480,6 +534,7 @@ bool TForm::PreviewKey(QKeyEvent* event) {
 }
 
 bool TForm::eventFilter(QObject* watched, QEvent* event) {
+    PlaceOnceFramed(watched, event);
     // A key goes first to the control with the focus, then up to its parents: the form
     // looks at it once, as the control gets it.
     if (event->type() == QEvent::KeyPress && watched == QApplication::focusWidget() &&
@@ -511,8 +566,15 @@ TModalResult TForm::ShowModal() {
     modalResult_ = mrNone;
     modal_ = true;
     setWindowModality(Qt::ApplicationModal);
-    if (Application && Application->MainForm() && Application->MainForm() != this) {
-        Application->MainForm()->setEnabled(false);
+    if (TForm* main = Application ? Application->MainForm() : nullptr; main && main != this) {
+        // Owned by the main window: a window manager keeps it above that window and a
+        // task bar lists only the main window.
+        winId();
+        if (QWindow* window = windowHandle(); window && main->windowHandle()) {
+            window->setTransientParent(main->windowHandle());
+        }
+        SkipTaskBar(this);
+        main->setEnabled(false);
     }
     show();
     raise();
@@ -593,6 +655,9 @@ void TApplication::AddForm(TForm* form) {
 void TApplication::Run() {
     terminated_ = false;
     if (TForm* main = MainForm()) {
+        // The name a task bar shows for the program and for its minimised window.
+        main->setWindowIconText(title_);
+        SetLegacyIconName(main, title_);
         main->show();
         main->activateWindow();
     }

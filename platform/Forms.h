@@ -119,20 +119,31 @@ class TForm : public QMainWindow {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void PlaceAtFirstShowing();
     // F10 opens the menu bar's first menu; with KeyPreview the key handler sees the
     // key. Returns whether the key was used up.
     bool PreviewKey(QKeyEvent* event);
+    // Centres the window's outer size (frame included) as its description asks, with
+    // the frame's margins as far as they are known.
+    void PlaceAtFirstShowing(const QMargins& frame);
+    // The margins a window manager's frame adds around the form; empty while unknown.
+    QMargins FrameMargins() const;
+    // Places the window again once the window manager tells its frame's real margins.
+    void PlaceOnceFramed(QObject* watched, QEvent* event);
 
     TModalResult modalResult_ = mrNone;
     bool modal_ = false;
     bool shown_ = false;
+    // Placed at the first showing with margins that were only assumed: placed again
+    // once the window manager tells the frame's real ones.
+    bool framePending_ = false;
+    QMargins assumedFrame_;
     std::unique_ptr<class QEventLoop> modalLoop_;
 };
 

@@ -8,11 +8,14 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 
 namespace {
@@ -77,6 +80,19 @@ THelpViewer::THelpViewer()
     goForward->setShortcut(QKeySequence::Forward);
     connect(goForward, &QAction::triggered, this, &THelpViewer::Forward);
     forward_->setDefaultAction(goForward);
+    const auto addKeys = [this](const QList<QKeySequence>& keys, auto handler) {
+        auto* action = new QAction(this);
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, handler);
+        addAction(action);
+    };
+    addKeys({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)},
+            [this] { close(); });
+    addKeys({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+            [this] { SetZoom(zoom_ + 1); });
+    addKeys({QKeySequence(Qt::CTRL | Qt::Key_Minus)}, [this] { SetZoom(zoom_ - 1); });
+    addKeys({QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] { SetZoom(0); });
     for (QToolButton* button : {back_, forward_}) {
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setAutoRaise(true);
@@ -98,6 +114,8 @@ THelpViewer::THelpViewer()
     linkTarget_->setAutoFillBackground(true);
     linkTarget_->setMargin(2);
     linkTarget_->hide();
+    connect(browser_->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            &THelpViewer::ApplyScroll);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(back_);
@@ -113,6 +131,7 @@ THelpViewer::THelpViewer()
 bool THelpViewer::Open(const QString& name, ULONG_PTR context) {
     const bool same = current_ < history_.size() && history_[current_].Name == name &&
                       history_[current_].Context == context;
+    RememberScroll();
     if (!same) {
         if (!history_.empty()) {
             history_.resize(current_ + 1);
@@ -128,6 +147,7 @@ bool THelpViewer::Open(const QString& name, ULONG_PTR context) {
 
 void THelpViewer::Back() {
     if (CanGoBack()) {
+        RememberScroll();
         --current_;
         Show(history_[current_]);
     }
@@ -135,6 +155,7 @@ void THelpViewer::Back() {
 
 void THelpViewer::Forward() {
     if (CanGoForward()) {
+        RememberScroll();
         ++current_;
         Show(history_[current_]);
     }
@@ -184,6 +205,31 @@ void THelpViewer::ShowLinkTarget(const QUrl& link) {
     linkTarget_->show();
 }
 
+void THelpViewer::SetZoom(int steps) {
+    steps = std::clamp(steps, MinZoom, MaxZoom);
+    if (steps > zoom_) {
+        browser_->zoomIn(steps - zoom_);
+    } else if (steps < zoom_) {
+        browser_->zoomOut(zoom_ - steps);
+    }
+    zoom_ = steps;
+}
+
+void THelpViewer::RememberScroll() {
+    if (current_ < history_.size()) {
+        history_[current_].Scroll = browser_->verticalScrollBar()->value();
+    }
+}
+
+void THelpViewer::ApplyScroll() {
+    // The text is laid out bit by bit, and laid out again as the scroll bar comes: the
+    // place is set again each time until the topic has settled.
+    QScrollBar* bar = browser_->verticalScrollBar();
+    if (pendingScroll_ >= 0 && bar->maximum() >= pendingScroll_) {
+        bar->setValue(pendingScroll_);
+    }
+}
+
 void THelpViewer::PlaceBeside(QWidget* owner) {
     if (placed_) {
         return;
@@ -194,28 +240,52 @@ void THelpViewer::PlaceBeside(QWidget* owner) {
         return;
     }
     const QRect area = screen->availableGeometry();
-    QRect frame(QPoint(), size());
-    if (owner && owner->isVisible()) {
-        const QRect beside = owner->window()->frameGeometry();
-        const int gap = 8;
-        int left = beside.right() + 1 + gap;
-        if (left + frame.width() > area.right() + 1) {
-            const int onLeft = beside.left() - gap - frame.width();
-            left = onLeft >= area.left() ? onLeft : area.right() + 1 - frame.width();
+    // The viewer's frame is not known before it shows; the owner's is the best guess,
+    // both being framed by the same window manager.
+    QMargins frame;
+    if (owner && owner->window()->windowHandle()) {
+        frame = owner->window()->windowHandle()->frameMargins();
+        // Scaled, the margins and the window's size each lose a part of a logical pixel
+        // in the rounding: allow a pixel more for each.
+        if (screen->devicePixelRatio() > 1.0 && !frame.isNull()) {
+            frame += QMargins(2, 2, 2, 2);
         }
-        frame.moveTo(left, beside.top());
-    } else {
-        frame.moveCenter(area.center());
     }
-    frame.moveLeft(std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width())));
-    frame.moveTop(std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height())));
-    move(frame.topLeft());
+    const QSize largest = area.size().shrunkBy(frame);
+    resize(std::min(width(), largest.width()), std::min(height(), largest.height()));
+    QRect outer(QPoint(), size().grownBy(frame));
+
+    constexpr int gap = 8;
+    constexpr int narrowest = 320;
+    if (owner && owner->isVisible()) {
+        const QRect main = owner->window()->frameGeometry();
+        const int right = area.right() - (main.right() + gap);
+        const int left = main.left() - gap - area.left();
+        if (std::max(right, left) >= std::min(outer.width(), narrowest)) {
+            // Beside, on the side with room, narrowed to it if need be.
+            const bool onRight = right >= outer.width() || right >= left;
+            outer.setWidth(std::min(outer.width(), onRight ? right : left));
+            outer.moveTo(onRight ? main.right() + 1 + gap : main.left() - gap - outer.width(),
+                         main.top());
+        } else {
+            // Below, or as low as the screen lets it, so that the top of the owner,
+            // where its content begins, stays in sight.
+            outer.moveTo(main.left() + (main.width() - outer.width()) / 2, main.bottom() + 1 + gap);
+        }
+    } else {
+        outer.moveCenter(area.center());
+    }
+    outer.moveLeft(std::max(area.left(), std::min(outer.left(), area.right() + 1 - outer.width())));
+    outer.moveTop(std::max(area.top(), std::min(outer.top(), area.bottom() + 1 - outer.height())));
+    const QRect inner = outer.marginsRemoved(frame);
+    setGeometry(inner);
 }
 
 bool THelpViewer::Show(const TPlace& place) {
     linkTarget_->hide();
     const QString path = FindHelpFile(place.Name, Folders());
     shown_ = ReadHelpTopic(path, place.Context);
+    pendingScroll_ = place.Scroll;
     if (shown_.Error == THelpError::None) {
         const std::string html =
             RenderHelpHtml(shown_.Title.toStdString(), shown_.Body.toStdString());
@@ -228,6 +298,11 @@ bool THelpViewer::Show(const TPlace& place) {
         setWindowTitle(QStringLiteral("Справка"));
     }
     UpdateButtons();
+    ApplyScroll();
+    QTimer::singleShot(0, this, [this] {
+        ApplyScroll();
+        pendingScroll_ = -1;
+    });
     return shown_.Error == THelpError::None;
 }
 

@@ -20,9 +20,11 @@ class QUrl;
 bool ShowHelpTopic(HWND owner, const QString& file, ULONG_PTR context);
 
 // The viewer window: the topic's title and text, links between topics, and back and
-// forward through the topics shown. It reads help files and writes nothing; links to
-// web and mail addresses go to ShellExecuteA, other links are ignored. The address a
-// link leads out to shows at the bottom of the text while the pointer is over it.
+// forward through the topics shown, each time to the place in the topic where the
+// reader was. It reads help files and writes nothing; links to web and mail addresses go
+// to ShellExecuteA, other links are ignored. The address a link leads out to shows at
+// the bottom of the text while the pointer is over it. Esc and Ctrl+W close it; Ctrl++,
+// Ctrl+- and Ctrl+0 make its text larger, smaller and as it was.
 class THelpViewer : public QWidget {
     Q_OBJECT
   public:
@@ -52,14 +54,25 @@ class THelpViewer : public QWidget {
     // Follows a link of the topic shown, as a click on it does.
     void FollowLink(const QUrl& link);
 
-    // Places the window beside `owner` when it is shown the first time.
+    // How many steps the text is made larger (negative: smaller) than at first.
+    int Zoom() const { return zoom_; }
+    void SetZoom(int steps);
+    static constexpr int MinZoom = -4, MaxZoom = 12;
+
+    // Places the window when it is shown the first time: beside `owner` on the side of
+    // the screen with room, else below it, so that the top of `owner` stays in sight;
+    // never larger than the screen's available area.
     void PlaceBeside(QWidget* owner);
 
   private:
     struct TPlace {
         QString Name;
         ULONG_PTR Context = 0;
+        int Scroll = 0; // where the reader was in the topic when leaving it
     };
+
+    void RememberScroll();
+    void ApplyScroll();
 
     bool Show(const TPlace& place);
     QString ErrorText(const THelpTopic& topic, const QString& name, const QString& path) const;
@@ -74,6 +87,8 @@ class THelpViewer : public QWidget {
     std::size_t current_ = 0;
     THelpTopic shown_;
     bool placed_ = false;
+    int zoom_ = 0;
+    int pendingScroll_ = -1; // to restore once the topic's text is laid out
 };
 
 // The viewer window, or nullptr before the first topic was asked for.

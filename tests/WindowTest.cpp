@@ -54,7 +54,7 @@ TEST_F(WindowTest, TheMainWindowLooksAsItsDescriptionSays) {
               AboutBox->ProgramIcon->pixmap().toImage().convertToFormat(QImage::Format_RGB32))
         << "the window shows the program's icon";
     EXPECT_FALSE(Form1->windowIcon().isNull());
-    EXPECT_EQ(Form1->font().family(), "DejaVu Sans");
+    EXPECT_EQ(Form1->font().family(), "DejaVu Sans Condensed");
     EXPECT_EQ(Form1->font().pixelSize(), 11);
     EXPECT_EQ(QFontMetrics(Form1->font()).height(), 13);
 

@@ -29,7 +29,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
     fail "Architecture is \"$(field Architecture)\""
 depends=$(field Depends)
 echo "Depends: $depends"
-for library in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6 qt6-qpa-plugins; do
+for library in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6 libxcb1 qt6-qpa-plugins \
+    fonts-dejavu-extra; do
     # shellcheck disable=SC2076
     [[ ", $depends," =~ ", $library"[\ ,] ]] || fail "Depends lacks $library"
 done

@@ -282,6 +282,79 @@ XvfbServer::XvfbServer(const std::filesystem::path& logDirectory, int width, int
 
 XvfbServer::~XvfbServer() = default;
 
+// --- WindowManager ---------------------------------------------------------------------
+
+std::string ToString(WindowManagerKind kind) {
+    switch (kind) {
+    case WindowManagerKind::None:
+        return "None";
+    case WindowManagerKind::Openbox:
+        return "Openbox";
+    }
+    return "?";
+}
+
+WindowManager::WindowManager(WindowManagerKind kind, const std::string& display,
+                             const std::filesystem::path& home)
+    : kind_(kind) {
+    if (kind == WindowManagerKind::None) {
+        return;
+    }
+    // Its own home, so that neither the user's configuration nor its session is read.
+    const std::filesystem::path folder = home / "window-manager";
+    std::filesystem::create_directories(folder / "config");
+    ProcessOptions options;
+    options.argv = {"openbox", "--sm-disable"};
+    options.environment = {{"DISPLAY", display},
+                           {"HOME", folder.string()},
+                           {"XDG_CONFIG_HOME", (folder / "config").string()},
+                           {"XDG_CACHE_HOME", (folder / "config").string()},
+                           {"XDG_DATA_HOME", (folder / "config").string()},
+                           {"SESSION_MANAGER", std::nullopt}};
+    options.workingDirectory = folder;
+    options.log = home / "window-manager.log";
+    process_ = std::make_unique<Process>(options);
+
+    // A window manager announces itself once it manages the screen: the root window
+    // names a window of its own, which carries the manager's name.
+    XConnection x(display);
+    bool ready = WaitUntil([&] {
+        if (!process_->Running()) {
+            return false;
+        }
+        const unsigned long root = x.RootWindow();
+        const std::vector<long> check = x.LongProperty(root, "_NET_SUPPORTING_WM_CHECK");
+        if (check.empty()) {
+            return false;
+        }
+        name_ = x.TextProperty(static_cast<unsigned long>(check.front()), "_NET_WM_NAME");
+        return !name_.empty() && x.WorkArea().has_value();
+    });
+    // It announces itself before it has finished starting, and drops what windows ask of
+    // it until then: it is ready once it frames a window that asks to be shown.
+    if (ready) {
+        const unsigned long probe = x.MapWindow({0, 0, 10, 10});
+        ready = WaitUntil([&] {
+            x.Map(probe);
+            return !x.LongProperty(probe, "_NET_FRAME_EXTENTS").empty() ||
+                   !x.LongProperty(probe, "WM_STATE").empty();
+        });
+        x.DestroyWindow(probe);
+    }
+    if (!ready) {
+        const std::string status = process_->Status();
+        process_->Stop();
+        throw std::runtime_error(ToString(kind) + " did not start (" + status + "):\n" +
+                                 process_->Log());
+    }
+}
+
+WindowManager::~WindowManager() = default;
+
+std::string WindowManager::Name() const {
+    return name_;
+}
+
 // --- Input -----------------------------------------------------------------------------
 
 void Input::Xdotool(std::vector<std::string> arguments) {

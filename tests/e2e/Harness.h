@@ -46,6 +46,12 @@ struct Rect {
     int Width() const { return right - left; }
     int Height() const { return bottom - top; }
     bool Contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+    bool Contains(const Rect& r) const {
+        return r.left >= left && r.right <= right && r.top >= top && r.bottom <= bottom;
+    }
+    bool Intersects(const Rect& r) const {
+        return r.left < right && left < r.right && r.top < bottom && top < r.bottom;
+    }
     bool operator==(const Rect&) const = default;
 };
 
@@ -154,8 +160,9 @@ class TemporaryDirectory {
 // --- The X server ----------------------------------------------------------------------
 
 // An Xvfb server on a display number it picks free itself (-displayfd), so that any
-// number of sessions may run side by side. No window manager runs on it: windows stand
-// where their program puts them, without a frame, and get the keyboard only when given.
+// number of sessions may run side by side. Alone, it runs no window manager: windows
+// stand where their program puts them, without a frame, and get the keyboard only when
+// given (see WindowManager).
 class XvfbServer {
   public:
     explicit XvfbServer(const std::filesystem::path& logDirectory, int width = 1024,
@@ -174,14 +181,47 @@ class XvfbServer {
     int height_;
 };
 
-// A top-level window as the server knows it (there is no window manager, so the
-// server's geometry is the window's place on the screen).
+// A window manager on the server, started after it and ended before it, with a
+// configuration of its own (the user's is never read). Windows then get frames, are
+// placed, stacked and focused as on a desktop.
+enum class WindowManagerKind {
+    None,    // a bare server: windows stand where their program puts them, unframed
+    Openbox, // Debian's openbox, with its default configuration and theme
+};
+
+class WindowManager {
+  public:
+    // Starts the window manager and waits until it manages the screen (it has
+    // announced itself through _NET_SUPPORTING_WM_CHECK). Throws if it does not.
+    WindowManager(WindowManagerKind kind, const std::string& display,
+                  const std::filesystem::path& home);
+    ~WindowManager();
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+    WindowManagerKind Kind() const { return kind_; }
+    std::string Name() const; // as it announces itself, e.g. "Openbox"
+    std::string Log() const { return process_ ? process_->Log() : std::string(); }
+
+  private:
+    WindowManagerKind kind_;
+    std::unique_ptr<Process> process_;
+    std::string name_;
+};
+
+// "None", "Openbox": for test names and messages.
+std::string ToString(WindowManagerKind kind);
+
+// A top-level window as the server knows it: a client window of a program, found
+// inside its window manager's frame if it has one, or a pop-up (menus) standing on the
+// root window.
 struct WindowInfo {
     unsigned long id = 0;
     std::string title;     // _NET_WM_NAME (UTF-8), else WM_NAME
     std::string instance;  // WM_CLASS, first string
     std::string className; // WM_CLASS, second string
-    Rect geometry;         // screen pixels
+    Rect geometry;         // screen pixels, the client window without any frame
+    Rect frame;            // screen pixels, with the window manager's frame (= geometry without)
     bool viewable = false;
     bool overrideRedirect = false;  // menus and other pop-ups
     std::vector<std::string> types; // _NET_WM_WINDOW_TYPE atom names
@@ -202,7 +242,8 @@ class XConnection {
     XConnection(const XConnection&) = delete;
     XConnection& operator=(const XConnection&) = delete;
 
-    // Every child of the root window, topmost last.
+    unsigned long RootWindow() const { return root_; }
+    // Every top-level window, topmost last.
     std::vector<WindowInfo> TopLevelWindows();
     std::optional<WindowInfo> Window(unsigned long id);
     // Waits until a top-level window matches; the first match.
@@ -211,7 +252,25 @@ class XConnection {
 
     // A property of 32-bit items (CARDINAL, ATOM …), empty if the window has none.
     std::vector<long> LongProperty(unsigned long window, const std::string& name);
+    // A text property (STRING or UTF8_STRING), empty if the window has none.
+    std::string TextProperty(unsigned long window, const std::string& name);
+    // The names of the atoms of an ATOM list property (_NET_WM_STATE …).
+    std::vector<std::string> AtomsProperty(unsigned long window, const std::string& name);
     SizeHints NormalHints(unsigned long window);
+    // The window manager's view of the screen: the work area (_NET_WORKAREA, desktop
+    // 0), or nullopt without a window manager that sets it.
+    std::optional<Rect> WorkArea();
+
+    // A plain window, mapped at once; DestroyWindow ends it. Map asks again for it to be
+    // mapped (a window manager drops the requests it gets while it starts).
+    unsigned long MapWindow(const Rect& area);
+    void Map(unsigned long window);
+    void DestroyWindow(unsigned long window);
+
+    // Puts a panel along the bottom of the screen, `height` pixels high, that reserves
+    // its strip (_NET_WM_STRUT_PARTIAL) as a desktop's task bar does; it stays until
+    // the connection closes.
+    void AddPanel(int height);
 
     Point Pointer();
     // The window that has the keyboard focus; 0 if none.
@@ -224,6 +283,8 @@ class XConnection {
     void RequestClose(unsigned long window);
 
   private:
+    // The client window inside `window` (the first in its tree with WM_STATE), or 0.
+    unsigned long ClientIn(unsigned long window, int depth);
     std::string AtomName(unsigned long atom);
     unsigned long Atom(const std::string& name);
     std::vector<unsigned char> RawProperty(unsigned long window, const std::string& name,
@@ -248,7 +309,7 @@ class Input {
     // Presses and releases keys named by their X keysyms, e.g. "Return", "Down",
     // "alt+F4", one after the other.
     void Keys(const std::vector<std::string>& keys);
-    // Gives the keyboard focus to a window (there is no window manager to do it).
+    // Gives the keyboard focus to a window, as a window manager would on a click.
     void Focus(unsigned long window);
 
   private:

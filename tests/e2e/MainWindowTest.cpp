@@ -30,7 +30,7 @@ constexpr Rect kMemo{0, 87, kClientWidth, 228};
 constexpr Rect kStatusBar{0, 228, kClientWidth, kClientHeight};
 // The window's font, and a title's text cell: one line of it, 13 pixels, from 5 below
 // its box.
-const char* const kFontFamily = "DejaVu Sans";
+const char* const kFontFamily = "DejaVu Sans Condensed";
 constexpr int kFontPixels = 11;
 constexpr int kTitleTop = 65, kTitleBottom = 78;
 
@@ -283,8 +283,15 @@ class E2e : public testing::Test {
     void SetUp() override {
         session_ = std::make_unique<OrvennaSession>();
         Image client;
+        // The message area and the status bar are painted apart from the figures: the
+        // pictures later cases compare with hold all three.
         const bool painted = session_->WaitForClient(
-            [](const Image& image) { return StartProblem(image.Crop(kBand)).empty(); }, &client);
+            [](const Image& image) {
+                return StartProblem(image.Crop(kBand)).empty() &&
+                       image.InkBox(kMemo, kBlack).Height() > 40 &&
+                       image.InkBox(kStatusBar, kBlack).Width() > 100;
+            },
+            &client);
         start_ = client.Crop(kBand);
         startClient_ = client;
         background_ = start_.Pixel(0, 0);
@@ -645,10 +652,16 @@ using Menu = E2e;
 
 TEST_F(Menu, OpensWithAClickWithNoItemActiveAndShowsItsItemsOnly) {
     const WindowInfo test = Session().OpenMenu();
-    Image menu = Session().X().Grab(test.geometry);
+    // The menu is drawn a moment after it is mapped.
+    Image menu;
+    std::vector<std::pair<int, int>> captions;
+    WaitUntil([&] {
+        menu = Session().X().Grab(test.geometry);
+        captions = RowBands(menu, IsInk);
+        return captions.size() >= 2;
+    });
     EXPECT_TRUE(RowBands(menu, IsHighlight).empty()) << "an item is active after the click";
     // "Начать заново" and "Выход", with nothing but a line between them.
-    const std::vector<std::pair<int, int>> captions = RowBands(menu, IsInk);
     ASSERT_EQ(captions.size(), 2u) << "the menu \"Тест\" shows other text than its two items";
     const Rgb paper = menu.Pixel(menu.Width() / 2, captions[0].first - 1);
     int longest = 0;

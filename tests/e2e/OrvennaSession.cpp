@@ -56,8 +56,25 @@ OrvennaSession::OrvennaSession(const LaunchOptions& options)
     }
     std::filesystem::permissions(home_ / "runtime", std::filesystem::perms::owner_all);
 
-    server_ = std::make_unique<XvfbServer>(temporary_->Path());
+    server_ = std::make_unique<XvfbServer>(temporary_->Path(), options.desktop.width,
+                                           options.desktop.height);
     connection_ = std::make_unique<XConnection>(server_->Display());
+    manager_ = std::make_unique<WindowManager>(options.desktop.windowManager, server_->Display(),
+                                               temporary_->Path());
+    if (options.desktop.panelHeight > 0) {
+        connection_->AddPanel(options.desktop.panelHeight);
+        const int bottom = server_->Height() - options.desktop.panelHeight;
+        if (options.desktop.windowManager != WindowManagerKind::None && !WaitUntil([&] {
+                const std::optional<Rect> area = connection_->WorkArea();
+                return area && area->bottom == bottom;
+            })) {
+            const std::optional<Rect> area = connection_->WorkArea();
+            throw std::runtime_error(
+                "the window manager did not keep the panel's strip clear: the work area ends at " +
+                (area ? std::to_string(area->bottom) : std::string("(none)")) + "\n" +
+                manager_->Log());
+        }
+    }
     input_ = std::make_unique<Input>(server_->Display(), *connection_);
 
     ProcessOptions program;
@@ -129,9 +146,22 @@ OrvennaSession::~OrvennaSession() {
     }
     reader_.reset();
     program_.reset();
+    manager_.reset();
 }
 
-Point OrvennaSession::ClientToScreen(Point client) const {
+const WindowInfo& OrvennaSession::MainWindow() {
+    if (std::optional<WindowInfo> now = connection_->WaitForWindow(
+            [this](const WindowInfo& window) { return window.id == main_.id; })) {
+        main_ = *now;
+    }
+    return main_;
+}
+
+Point OrvennaSession::ClientToScreen(Point client) {
+    // Where the window is now, found without the search through every window.
+    if (const std::optional<WindowInfo> now = connection_->Window(main_.id)) {
+        main_.geometry = now->geometry;
+    }
     return {main_.geometry.left + client.x, main_.geometry.top + MenuBarHeight() + client.y};
 }
 
@@ -142,6 +172,7 @@ Image OrvennaSession::ClientImage() {
 }
 
 Image OrvennaSession::WindowImage() {
+    ClientToScreen({});
     return connection_->Grab(main_.geometry);
 }
 
@@ -192,7 +223,7 @@ std::vector<WindowInfo> OrvennaSession::OpenMenus() {
 
 WindowInfo OrvennaSession::OpenMenu() {
     // "Тест" is the menu bar's first title, at its left end.
-    input_->MoveTo({main_.geometry.left + 16, main_.geometry.top + MenuBarHeight() / 2});
+    input_->MoveTo(ClientToScreen({16, -MenuBarHeight() / 2}));
     input_->Click();
     std::vector<WindowInfo> menus;
     if (!WaitUntil([&] { return (menus = OpenMenus()).size() == 1; })) {
@@ -245,15 +276,20 @@ std::string OrvennaSession::Diagnostics() {
     std::string text = "The program (" + ProgramPath().string() + ") " + program_->Status();
     const std::string log = program_->Log();
     text += log.empty() ? ", with no output." : ", with this output:\n" + log;
+    if (manager_ && manager_->Kind() != WindowManagerKind::None) {
+        const std::string managerLog = manager_->Log();
+        text += "\n" + ToString(manager_->Kind()) +
+                (managerLog.empty() ? " wrote nothing." : " wrote:\n" + managerLog);
+    }
     return text;
 }
 
-bool OrvennaSession::SaveScreenshotIfAsked() {
+bool OrvennaSession::SaveScreenshotIfAsked(std::optional<Rect> area) {
     const char* path = std::getenv("ORVENNA_SCREENSHOT");
     if (path == nullptr || *path == '\0') {
         return false;
     }
-    if (!WindowImage().SavePng(path)) {
+    if (!(area ? connection_->Grab(*area) : WindowImage()).SavePng(path)) {
         throw std::runtime_error(std::string("cannot write the screenshot ") + path);
     }
     return true;

@@ -29,6 +29,16 @@ enum class MenuCommand {
     AboutProgram, // Справка → О программе
 };
 
+// The screen the program runs on.
+struct Desktop {
+    int width = 1024;
+    int height = 768;
+    WindowManagerKind windowManager = WindowManagerKind::None;
+    // A panel along the bottom that keeps its strip clear, as a task bar does; 0: none.
+    // Only a window manager keeps windows off it.
+    int panelHeight = 0;
+};
+
 struct LaunchOptions {
     // Changes to the program's environment, on top of the session's own (DISPLAY, and
     // HOME and the XDG folders inside Home()); nullopt removes a variable.
@@ -38,12 +48,15 @@ struct LaunchOptions {
     // Whether a screen reader follows the program: a session bus of the session's own
     // with the accessibility bus on it, Qt's bridge on, and a reader (Reader()).
     bool screenReader = false;
+    // The screen, and the window manager on it.
+    Desktop desktop = {};
 };
 
 class OrvennaSession {
   public:
-    // Starts Xvfb and the program, waits until the main window shows its figures and
-    // gives it the keyboard focus. Throws if any of that fails.
+    // Starts Xvfb, the window manager if one is asked for, and the program, waits until
+    // the main window shows its figures and gives it the keyboard focus. Throws if any of
+    // that fails.
     explicit OrvennaSession(const LaunchOptions& options = {});
     // Ends the program if it still runs, then the server. When the test has failed, the
     // screen is saved beside the test as "<suite>.<test>.png" and the program's output
@@ -53,6 +66,7 @@ class OrvennaSession {
     OrvennaSession& operator=(const OrvennaSession&) = delete;
 
     XvfbServer& Server() { return *server_; }
+    WindowManager& Manager() { return *manager_; }
     XConnection& X() { return *connection_; }
     Input& User() { return *input_; }
     Process& Program() { return *program_; }
@@ -61,12 +75,11 @@ class OrvennaSession {
     // A fresh folder that holds the program's HOME and XDG folders, and nothing else.
     const std::filesystem::path& Home() const { return home_; }
 
-    // The main window as found at start-up (its place does not change: there is no
-    // window manager to move it).
-    const WindowInfo& MainWindow() const { return main_; }
+    // The main window as it is now: a window manager may move it after it showed.
+    const WindowInfo& MainWindow();
     // The window's height above the client area.
     int MenuBarHeight() const { return main_.geometry.Height() - kClientHeight; }
-    Point ClientToScreen(Point client) const;
+    Point ClientToScreen(Point client);
 
     // The pixels on the screen now.
     Image ClientImage();
@@ -100,15 +113,16 @@ class OrvennaSession {
     // The program's state and output, for failure messages.
     std::string Diagnostics();
 
-    // Saves the main window as a PNG file at $ORVENNA_SCREENSHOT, if that is set;
-    // returns whether it saved one.
-    bool SaveScreenshotIfAsked();
+    // Saves the main window (or `area` of the screen) as a PNG file at
+    // $ORVENNA_SCREENSHOT, if that is set; returns whether it saved one.
+    bool SaveScreenshotIfAsked(std::optional<Rect> area = std::nullopt);
 
   private:
     std::unique_ptr<TemporaryDirectory> temporary_;
     std::filesystem::path home_;
     std::unique_ptr<XvfbServer> server_;
     std::unique_ptr<XConnection> connection_;
+    std::unique_ptr<WindowManager> manager_;
     std::unique_ptr<Input> input_;
     std::unique_ptr<AccessibilityBus> bus_;
     std::unique_ptr<Process> program_;

@@ -88,15 +88,29 @@ std::vector<unsigned char> XConnection::RawProperty(unsigned long window, const 
     return bytes;
 }
 
-std::vector<long> XConnection::LongProperty(unsigned long window, const std::string& name) {
-    int format = 0;
-    const std::vector<unsigned char> bytes = RawProperty(window, name, nullptr, &format);
-    if (format != 32) {
-        return {};
+unsigned long XConnection::ClientIn(unsigned long window, int depth) {
+    unsigned long type = None;
+    RawProperty(window, "WM_STATE", &type, nullptr);
+    if (type != None) {
+        return window;
     }
-    std::vector<long> values(bytes.size() / sizeof(long));
-    std::memcpy(values.data(), bytes.data(), values.size() * sizeof(long));
-    return values;
+    if (depth == 0) {
+        return 0;
+    }
+    ::Window root = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    unsigned long client = 0;
+    if (XQueryTree(display_, window, &root, &parent, &children, &count) != 0) {
+        for (unsigned i = 0; i < count && client == 0; ++i) {
+            client = ClientIn(children[i], depth - 1);
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+    }
+    return client;
 }
 
 std::optional<WindowInfo> XConnection::Window(unsigned long id) {
@@ -106,9 +120,42 @@ std::optional<WindowInfo> XConnection::Window(unsigned long id) {
     }
     WindowInfo info;
     info.id = id;
-    info.geometry = {attributes.x, attributes.y, attributes.x + attributes.width,
-                     attributes.y + attributes.height};
+    int x = 0;
+    int y = 0;
+    ::Window child = 0;
+    if (!XTranslateCoordinates(display_, id, root_, 0, 0, &x, &y, &child)) {
+        return std::nullopt;
+    }
+    info.geometry = {x, y, x + attributes.width, y + attributes.height};
+    const int border = attributes.border_width;
+    info.frame = {x - border, y - border, x + attributes.width + border,
+                  y + attributes.height + border};
     info.viewable = attributes.map_state == IsViewable;
+    // A window manager's frame: the window's ancestor that stands on the root window.
+    ::Window top = id;
+    for (int depth = 0; depth < 8; ++depth) {
+        ::Window rootWindow = 0;
+        ::Window parent = 0;
+        ::Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display_, top, &rootWindow, &parent, &children, &count) == 0) {
+            break;
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+        if (parent == root_ || parent == 0) {
+            break;
+        }
+        top = parent;
+    }
+    XWindowAttributes frame;
+    if (top != id && XGetWindowAttributes(display_, top, &frame) != 0) {
+        const int border = frame.border_width;
+        info.frame = {frame.x, frame.y, frame.x + frame.width + 2 * border,
+                      frame.y + frame.height + 2 * border};
+        info.viewable = info.viewable && frame.map_state == IsViewable;
+    }
     info.overrideRedirect = attributes.override_redirect != 0;
 
     std::vector<unsigned char> title = RawProperty(id, "_NET_WM_NAME", nullptr, nullptr);
@@ -126,12 +173,88 @@ std::optional<WindowInfo> XConnection::Window(unsigned long id) {
         info.className = rest.substr(0, rest.find('\0'));
     }
 
-    for (const long atom : LongProperty(id, "_NET_WM_WINDOW_TYPE")) {
-        info.types.push_back(AtomName(static_cast<unsigned long>(atom)));
-    }
+    info.types = AtomsProperty(id, "_NET_WM_WINDOW_TYPE");
     const std::vector<long> pid = LongProperty(id, "_NET_WM_PID");
     info.pid = pid.empty() ? 0 : pid.front();
     return info;
+}
+
+std::vector<long> XConnection::LongProperty(unsigned long window, const std::string& name) {
+    int format = 0;
+    const std::vector<unsigned char> bytes = RawProperty(window, name, nullptr, &format);
+    if (format != 32) {
+        return {};
+    }
+    std::vector<long> values(bytes.size() / sizeof(long));
+    std::memcpy(values.data(), bytes.data(), values.size() * sizeof(long));
+    return values;
+}
+
+std::string XConnection::TextProperty(unsigned long window, const std::string& name) {
+    int format = 0;
+    const std::vector<unsigned char> bytes = RawProperty(window, name, nullptr, &format);
+    return format == 8 ? std::string(bytes.begin(), bytes.end()) : std::string();
+}
+
+std::vector<std::string> XConnection::AtomsProperty(unsigned long window, const std::string& name) {
+    std::vector<std::string> names;
+    for (const long atom : LongProperty(window, name)) {
+        names.push_back(AtomName(static_cast<unsigned long>(atom)));
+    }
+    return names;
+}
+
+std::optional<Rect> XConnection::WorkArea() {
+    const std::vector<long> area = LongProperty(root_, "_NET_WORKAREA");
+    if (area.size() < 4) {
+        return std::nullopt;
+    }
+    return Rect{int(area[0]), int(area[1]), int(area[0] + area[2]), int(area[1] + area[3])};
+}
+
+unsigned long XConnection::MapWindow(const Rect& area) {
+    const ::Window window =
+        XCreateSimpleWindow(display_, root_, area.left, area.top, unsigned(area.Width()),
+                            unsigned(area.Height()), 0, 0, 0xFFFFFF);
+    XMapWindow(display_, window);
+    XFlush(display_);
+    return window;
+}
+
+void XConnection::Map(unsigned long window) {
+    XMapWindow(display_, window);
+    XFlush(display_);
+}
+
+void XConnection::DestroyWindow(unsigned long window) {
+    XDestroyWindow(display_, window);
+    XFlush(display_);
+}
+
+void XConnection::AddPanel(int height) {
+    const int width = DisplayWidth(display_, DefaultScreen(display_));
+    const int screenHeight = DisplayHeight(display_, DefaultScreen(display_));
+    const ::Window panel = XCreateSimpleWindow(display_, root_, 0, screenHeight - height,
+                                               unsigned(width), unsigned(height), 0, 0, 0x404040);
+    const long type = long(Atom("_NET_WM_WINDOW_TYPE_DOCK"));
+    XChangeProperty(display_, panel, Atom("_NET_WM_WINDOW_TYPE"), Atom("ATOM"), 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&type), 1);
+    // left, right, top, bottom, then the start and end of each strip.
+    const long strut[12] = {0, 0, 0, height, 0, 0, 0, 0, 0, 0, 0, width - 1};
+    XChangeProperty(display_, panel, Atom("_NET_WM_STRUT_PARTIAL"), Atom("CARDINAL"), 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(strut), 12);
+    XChangeProperty(display_, panel, Atom("_NET_WM_STRUT"), Atom("CARDINAL"), 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(strut), 4);
+    // Where it stands is the panel's own choice, not the window manager's.
+    XSizeHints hints{};
+    hints.flags = USPosition | USSize | PMinSize | PMaxSize;
+    hints.x = 0;
+    hints.y = screenHeight - height;
+    hints.width = hints.min_width = hints.max_width = width;
+    hints.height = hints.min_height = hints.max_height = height;
+    XSetWMNormalHints(display_, panel, &hints);
+    XMapWindow(display_, panel);
+    XFlush(display_);
 }
 
 std::vector<WindowInfo> XConnection::TopLevelWindows() {
@@ -144,7 +267,9 @@ std::vector<WindowInfo> XConnection::TopLevelWindows() {
         return windows;
     }
     for (unsigned i = 0; i < count; ++i) {
-        if (std::optional<WindowInfo> info = Window(children[i])) {
+        // Under a window manager a program's window lies inside a frame of the manager's.
+        const unsigned long client = ClientIn(children[i], 3);
+        if (std::optional<WindowInfo> info = Window(client != 0 ? client : children[i])) {
             windows.push_back(std::move(*info));
         }
     }

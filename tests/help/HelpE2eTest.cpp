@@ -73,9 +73,15 @@ TEST(HelpE2e, AfterAWholeTestTheCircleAndTheMenuOpenTheirTopicsInOneViewer) {
 
     session.PointAt(Over(circleNow));
     session.PointAt({Over(circleNow).x + 1, 35});
+    // The circle and its number both red: the picture the viewer must leave as it is.
+    const Rect numberNow{circleNow.left, 61, circleNow.right, 87};
+    Image beforeHelp;
     ASSERT_TRUE(session.WaitForClient(
-        [&](const Image& client) { return client.Count(circleNow, kRed) > 0; }));
-    const Image beforeHelp = session.ClientImage();
+        [&](const Image& client) {
+            return client.Count(circleNow, kRed) > 0 && client.Count(numberNow, kRed) > 0 &&
+                   client.Count(numberNow, kBlack) == 0;
+        },
+        &beforeHelp));
     session.Click();
     const std::optional<WindowInfo> circle = session.WaitForWindowTitled("Справка — Круг");
     ASSERT_TRUE(circle) << "no viewer on topic 30\n" << session.Diagnostics();
@@ -89,8 +95,16 @@ TEST(HelpE2e, AfterAWholeTestTheCircleAndTheMenuOpenTheirTopicsInOneViewer) {
     EXPECT_EQ(HelpWindows(session).size(), 1u);
 
     // The test run is as it was: the result with the circle highlighted, wherever the
-    // viewer leaves the main window in sight.
-    EXPECT_EQ(ChangedPixels(session, beforeHelp, session.ClientImage(), test->geometry), 0);
+    // viewer leaves the main window in sight. The menu has just closed over the client
+    // area: what it covered shows again once the program has repainted it.
+    Image now;
+    const bool unchanged = session.WaitForClient(
+        [&](const Image& client) {
+            return ChangedPixels(session, beforeHelp, client, test->frame) == 0;
+        },
+        &now);
+    EXPECT_TRUE(unchanged) << ChangedPixels(session, beforeHelp, now, test->frame)
+                           << " pixels changed outside the viewer";
     ASSERT_TRUE(session.Program().Running());
 
     session.Choose(MenuCommand::Exit);

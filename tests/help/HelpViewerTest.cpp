@@ -10,6 +10,8 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QLabel>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -187,6 +189,89 @@ TEST_F(HelpViewerTest, FollowsALinkAndGoesBackAndForward) {
     QTest::keyClick(&Viewer(), Qt::Key_Left, Qt::AltModifier);
     EXPECT_EQ(Viewer().Context(), 60u);
     EXPECT_TRUE(shellCalls_.empty());
+}
+
+TEST_F(HelpViewerTest, BackAndForwardReturnToWhereTheReaderWas) {
+    Help(30);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Viewer()));
+    QScrollBar* bar = Viewer().Browser()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 100) << "the topic fits without scrolling";
+    bar->setValue(bar->maximum() / 2);
+    const int place = bar->value();
+
+    Help(60);
+    EXPECT_EQ(bar->value(), 0) << "a new topic opens at its top";
+    bar->setValue(40);
+    QTest::keyClick(&Viewer(), Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(Viewer().Context(), 30u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == place; }))
+        << "Back went to " << bar->value() << ", not " << place;
+    QTest::keyClick(&Viewer(), Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(Viewer().Context(), 60u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == 40; }))
+        << "Forward went to " << bar->value() << ", not 40";
+}
+
+TEST_F(HelpViewerTest, KeysZoomTheTextAndClose) {
+    Help(60);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Viewer()));
+    const qreal normal = Viewer().Browser()->font().pointSizeF();
+    struct Step {
+        QKeyCombination key;
+        int zoom;
+    };
+    const Step steps[] = {{Qt::CTRL | Qt::Key_Plus, 1},   {Qt::CTRL | Qt::Key_Equal, 2},
+                          {Qt::CTRL | Qt::Key_0, 0},      {Qt::CTRL | Qt::Key_Minus, -1},
+                          {Qt::CTRL | Qt::Key_Minus, -2}, {Qt::CTRL | Qt::Key_0, 0}};
+    for (const Step& step : steps) {
+        QTest::keyClick(Viewer().Browser(), step.key.key(), step.key.keyboardModifiers());
+        EXPECT_EQ(Viewer().Zoom(), step.zoom) << QKeySequence(step.key).toString().toStdString();
+        EXPECT_EQ(Viewer().Browser()->font().pointSizeF(), normal + step.zoom);
+    }
+    for (int i = 0; i < 40; ++i) {
+        QTest::keyClick(Viewer().Browser(), Qt::Key_Minus, Qt::ControlModifier);
+    }
+    EXPECT_EQ(Viewer().Zoom(), THelpViewer::MinZoom) << "the text does not shrink away";
+    QTest::keyClick(Viewer().Browser(), Qt::Key_0, Qt::ControlModifier);
+
+    for (const QKeyCombination close : {QKeyCombination(Qt::Key_Escape), Qt::CTRL | Qt::Key_W}) {
+        Help(60);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Viewer()));
+        QTest::keyClick(Viewer().Browser(), close.key(), close.keyboardModifiers());
+        EXPECT_FALSE(Viewer().isVisible()) << QKeySequence(close).toString().toStdString();
+    }
+}
+
+TEST_F(HelpViewerTest, OpensBesideItsOwnerAndWithinTheScreen) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char* name;
+        QRect owner; // the owner's place on the screen
+    };
+    const Case cases[] = {
+        {"room on the right", QRect(area.left() + 10, area.top() + 10, 300, 200)},
+        {"room on the left", QRect(area.right() - 310, area.top() + 10, 300, 200)},
+        {"room below only", QRect(area.left(), area.top(), area.width(), 120)},
+    };
+    for (const Case& place : cases) {
+        CloseHelpViewer();
+        QWidget owner;
+        owner.setGeometry(place.owner);
+        owner.show();
+        Help(60, "Base.db", &owner);
+        const QRect viewer = Viewer().frameGeometry();
+        EXPECT_TRUE(area.contains(viewer)) << place.name;
+        const QRect top(owner.geometry().topLeft(), QSize(owner.width(), 60));
+        EXPECT_FALSE(viewer.intersects(top)) << place.name;
+    }
+    // Never larger than the screen's available area.
+    CloseHelpViewer();
+    QWidget owner;
+    owner.setGeometry(area.left(), area.top(), 100, 100);
+    owner.show();
+    Help(60, "Base.db", &owner);
+    EXPECT_LE(Viewer().frameGeometry().height(), area.height());
+    EXPECT_LE(Viewer().frameGeometry().width(), area.width());
 }
 
 TEST_F(HelpViewerTest, OnlyWebAndMailLinksGoToTheShell) {

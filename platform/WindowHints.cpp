@@ -1,0 +1,78 @@
+#include "WindowHints.h"
+
+#include <QGuiApplication>
+#include <QString>
+#include <QWidget>
+
+#ifdef ORVENNA_HAVE_XCB
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <xcb/xcb.h>
+
+namespace {
+
+xcb_connection_t* Connection() {
+    const auto* x11 =
+        qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(name)), name),
+        nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+} // namespace
+
+void SetLegacyIconName(QWidget* window, const QString& name) {
+    xcb_connection_t* connection = Connection();
+    if (!connection || !window) {
+        return;
+    }
+    const QByteArray text = name.toLatin1();
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()),
+                        XCB_ATOM_WM_ICON_NAME, XCB_ATOM_STRING, 8, std::uint32_t(text.size()),
+                        text.constData());
+    xcb_flush(connection);
+}
+
+void SkipTaskBar(QWidget* window) {
+    xcb_connection_t* connection = Connection();
+    if (!connection || !window) {
+        return;
+    }
+    // Before the window is shown its state is a property of its own, which Qt keeps when
+    // it adds the states it knows of.
+    const xcb_atom_t state = Atom(connection, "_NET_WM_STATE");
+    const xcb_atom_t skip = Atom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
+    if (state == XCB_ATOM_NONE || skip == XCB_ATOM_NONE) {
+        return;
+    }
+    const auto id = xcb_window_t(window->winId());
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, id, state, XCB_ATOM_ATOM, 0, 1024), nullptr);
+    bool present = false;
+    if (reply && reply->format == 32) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        const int count = xcb_get_property_value_length(reply) / int(sizeof(xcb_atom_t));
+        present = std::find(atoms, atoms + count, skip) != atoms + count;
+    }
+    std::free(reply);
+    if (!present) {
+        xcb_change_property(connection, XCB_PROP_MODE_APPEND, id, state, XCB_ATOM_ATOM, 32, 1,
+                            &skip);
+    }
+    xcb_flush(connection);
+}
+
+#else
+
+void SetLegacyIconName(QWidget*, const QString&) {}
+void SkipTaskBar(QWidget*) {}
+
+#endif
