@@ -241,7 +241,8 @@ void TClientArea::paintEvent(QPaintEvent*) {
     const qreal scale = canvas_.Scale();
     const QPointF place = QPointF(mapTo(window(), QPoint(0, 0))) * scale;
     const QPointF shift(place.x() - std::floor(place.x()), place.y() - std::floor(place.y()));
-    painter.drawImage(-shift / scale, surface_);
+    painter.drawImage(QRectF(-shift / scale, QSizeF(surface_.size()) / scale), surface_,
+                      QRectF(surface_.rect()));
 }
 
 bool TClientArea::MouseCaptured() const {

@@ -51,7 +51,6 @@ void TCanvas::SetScale(qreal scale, const QSize& logical) {
     // A tolerance, so that a scale of 2 computed as 2.0000001 still gives blocks of 2.
     block_ = std::max(1, int(std::ceil(scale_ - 1e-6)));
     logical_ = logical;
-    surface_->setDevicePixelRatio(scale_);
     ResetClipRect();
 }
 
@@ -305,15 +304,16 @@ void TCanvas::TextOut(int x, int y, const QString& text) {
         return;
     }
     FillBlocks(cell, ColorToRGB(Brush.Color).rgb());
-    // The text at the device's resolution, from a whole device pixel, inside its cell.
-    const QRectF device = QRectF(DeviceRect(cell));
-    const qreal left = qreal(Device(x)) / scale_;
-    const qreal baseline = qreal(Device(y) + qRound(metrics.ascent() * scale_)) / scale_;
+    // The text at the device's resolution inside its cell: the font enlarged by the
+    // scale, from a whole device pixel, so that every title looks the same wherever
+    // it stands.
     QPainter painter(surface_);
-    painter.setClipRect(QRectF(device.topLeft() / scale_, device.size() / scale_));
+    painter.setClipRect(DeviceRect(cell));
+    painter.setWorldTransform(QTransform(scale_, 0, 0, scale_, qreal(Device(x)),
+                                         qreal(Device(y) + qRound(metrics.ascent() * scale_))));
     painter.setFont(Font.Face);
     painter.setPen(ColorToRGB(Font.Color));
-    painter.drawText(QPointF(left, baseline), text);
+    painter.drawText(QPointF(0, 0), text);
     painter.end();
     Changed(cell);
 }
