@@ -262,10 +262,6 @@ class DisplayTest : public testing::TestWithParam<Display> {
             const Image expected =
                 TextInk(texts[i], kWindowFontFamily, kWindowFontPixels, kBlack, Scale());
             if (band.Crop(run).Mask(ink) != expected) {
-                if (std::getenv("DEBUG_TITLES")) {
-                    band.Crop(run).Mask(ink).SavePng("/tmp/i11/got-" + std::to_string(i) + ".png");
-                    expected.SavePng("/tmp/i11/exp-" + std::to_string(i) + ".png");
-                }
                 problems += which + " is not \"" + texts[i] + "\" drawn at this scale (" +
                             std::to_string(expected.Width()) + " x " +
                             std::to_string(expected.Height()) + "); ";
