@@ -295,6 +295,28 @@ class DisplayTest : public testing::TestWithParam<Display> {
             ->first;
     }
 
+    // Whether the message area holds more text than it shows: then the wheel over it
+    // scrolls it. (The menu opened and closed afterwards shows that the wheel's events
+    // have been handled; each menu opens once in a session, `menuAt` logical pixels from
+    // the window's left: a menu opened again is not seen as a window of the program.)
+    bool WheelScrollsTheMessages(int menuAt) {
+        const Rect inside = Device(kMemoInside);
+        const Image shown = Session().ClientImage().Crop(inside);
+        Session().PointAt({kClientWidth / 2, 160});
+        for (int turn = 0; turn < 5; ++turn) {
+            Session().Click(5);
+        }
+        const Rect& window = Session().MainWindow().geometry;
+        Session().User().MoveTo(
+            {window.left + int(menuAt * Scale()), window.top + Session().MenuBarHeight() / 2});
+        Session().Click();
+        EXPECT_TRUE(WaitUntil([&] { return !Session().OpenMenus().empty(); }));
+        Session().User().Keys({"Escape"});
+        EXPECT_TRUE(WaitUntil([&] { return Session().OpenMenus().empty(); }));
+        Session().User().Keys({"Escape"});
+        return Session().ClientImage().Crop(inside) != shown;
+    }
+
     void Report(const std::string& what, double contrast) {
         char text[32];
         std::snprintf(text, sizeof text, "%.2f", contrast);
@@ -343,6 +365,8 @@ TEST_P(DisplayTest, WholeTestIsCrispAndReadable) {
     const Rgb text = InkColour(memo, {0, 0, memo.Width(), memo.Height()}, paper);
     Report("messages", Contrast(text, paper));
     EXPECT_GE(Contrast(text, paper), 4.5) << Hex(text) << " on " << Hex(paper);
+
+    EXPECT_FALSE(WheelScrollsTheMessages(16)) << "the start text does not fit the message area";
 
     std::vector<int> chosen;
     for (std::size_t rank = 0; rank < kOrder.size(); ++rank) {
@@ -405,17 +429,7 @@ TEST_P(DisplayTest, WholeTestIsCrispAndReadable) {
         &result);
     ASSERT_TRUE(arranged) << resultProblem(result.Crop(Device(kBand)));
 
-    // The message area has no more text than it shows: the wheel scrolls nothing. (The
-    // menu opened and closed afterwards shows that the wheel's events have been handled.)
-    const Image shown = result.Crop(Device(kMemoInside));
-    Session().PointAt({kClientWidth / 2, 160});
-    for (int turn = 0; turn < 5; ++turn) {
-        Session().Click(5);
-    }
-    Session().OpenMenu();
-    Session().User().Keys({"Escape"});
-    ASSERT_TRUE(WaitUntil([&] { return Session().OpenMenus().empty(); }));
-    EXPECT_TRUE(Session().ClientImage().Crop(Device(kMemoInside)) == shown)
+    EXPECT_FALSE(WheelScrollsTheMessages(70))
         << "the result text does not fit the message area: the wheel scrolls it";
 }
 
