@@ -42,7 +42,7 @@ struct LaunchOptions {
     // with the accessibility bus on it, Qt's bridge on, and a reader (Reader()).
     bool screenReader = false;
     // The X server's resource database while the program starts, e.g. "Xft.dpi:\t144\n".
-    std::string resources;
+    std::string resources = {};
     // The device pixels per logical pixel the desktop asks for (Xft.dpi / 96 or
     // QT_SCALE_FACTOR): where the session looks for the client area and its figures.
     double scale = 1;
