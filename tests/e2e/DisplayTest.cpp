@@ -1,7 +1,7 @@
 // The main window at the desktop's scale and under a dark desktop theme: a whole test at
-// each, checked on the screen's pixels. The window follows the scale, figures included;
-// each logical pixel of a figure is a block of device pixels of one size, so outlines
-// are even; titles are text at the screen's resolution; and outlines, titles and the
+// each, checked on the screen's pixels, and the whole result text visible. The window follows the
+// scale, figures included; each logical pixel of a figure is a block of device pixels of one size,
+// so outlines are even; titles are text at the screen's resolution; and outlines, titles and the
 // highlight keep their contrast against the window's colour.
 #include "OrvennaSession.h"
 
@@ -366,8 +366,6 @@ TEST_P(DisplayTest, WholeTestIsCrispAndReadable) {
     Report("messages", Contrast(text, paper));
     EXPECT_GE(Contrast(text, paper), 4.5) << Hex(text) << " on " << Hex(paper);
 
-    EXPECT_FALSE(WheelScrollsTheMessages(16)) << "the start text does not fit the message area";
-
     std::vector<int> chosen;
     for (std::size_t rank = 0; rank < kOrder.size(); ++rank) {
         const int kind = kOrder[rank];
@@ -428,7 +426,36 @@ TEST_P(DisplayTest, WholeTestIsCrispAndReadable) {
         },
         &result);
     ASSERT_TRUE(arranged) << resultProblem(result.Crop(Device(kBand)));
+}
 
+// The whole result text is visible at every scale: the message area holds no more than
+// it shows, as the start text does.
+TEST_P(DisplayTest, ResultTextFitsTheMessageArea) {
+    ASSERT_TRUE(Session().WaitForClient([&](const Image& image) {
+        return TitleInk(image.Crop(Device(kBand)), kBlack).size() == 5;
+    }));
+    EXPECT_FALSE(WheelScrollsTheMessages(16)) << "the start text does not fit the message area";
+    const Image start = Session().ClientImage().Crop(Device(kMemoInside));
+    for (const int kind : kOrder) {
+        const Rect& box = kStartBoxes[kind];
+        Session().PointAt({box.left + box.Width() / 2, 35});
+        ASSERT_TRUE(Session().WaitForClient([&](const Image& image) {
+            return image.Crop(Device(kBand)).Count(Device(box), kRed) > 0;
+        })) << "the "
+            << kKindNames[kind] << " is not highlighted";
+        Session().Click();
+        ASSERT_TRUE(Session().WaitForClient([&](const Image& image) {
+            return image.Crop(Device(kBand)).Count(Device(box), kRed) == 0;
+        })) << "the "
+            << kKindNames[kind] << " is not chosen";
+    }
+    ASSERT_TRUE(Session().WaitForClient([&](const Image& image) {
+        return TitleProblem(image.Crop(Device(kBand)),
+                            std::vector<Rect>(kRankedBoxes.begin(), kRankedBoxes.end()),
+                            {"1", "2", "3", "4", "5"}, kBlack)
+                   .empty() &&
+               image.Crop(Device(kMemoInside)) != start;
+    })) << "the result is not shown";
     EXPECT_FALSE(WheelScrollsTheMessages(70))
         << "the result text does not fit the message area: the wheel scrolls it";
 }
