@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <sstream>
@@ -462,5 +463,109 @@ TEST_P(DisplayTest, ResultTextFitsTheMessageArea) {
 
 INSTANTIATE_TEST_SUITE_P(Displays, DisplayTest, testing::ValuesIn(kDisplays),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The colour of most pixels of `image` for which `is` holds; `fallback` if none.
+Rgb MostCommon(const Image& image, const std::function<bool(Rgb)>& is, Rgb fallback) {
+    std::map<Rgb, int> counts;
+    for (int y = 0; y < image.Height(); ++y) {
+        for (int x = 0; x < image.Width(); ++x) {
+            if (is(image.Pixel(x, y))) {
+                ++counts[image.Pixel(x, y)];
+            }
+        }
+    }
+    if (counts.empty()) {
+        return fallback;
+    }
+    return std::max_element(counts.begin(), counts.end(),
+                            [](const auto& a, const auto& b) { return a.second < b.second; })
+        ->first;
+}
+
+// On a dark desktop the about box and the help viewer keep their light colours too: their
+// text and links keep their contrast against the background they stand on.
+TEST(DarkDesktopWindows, AboutBoxAndHelpViewerKeepTheirContrast) {
+    LaunchOptions options;
+    options.environment = kDarkDesktop;
+    OrvennaSession session(options);
+    // The text is measured inside `textArea` (window pixels, all of it if empty), where no
+    // frame lines are; links wherever they are, if `links`.
+    const auto measure = [&](const WindowInfo& window, const char* name, Rect textArea,
+                             bool links) {
+        Image image;
+        Rgb background = 0, text = 0, link = 0;
+        const auto bluish = [](Rgb c) { return int(c & 0xFF) - int(c >> 16 & 0xFF) > 100; };
+        WaitUntil([&] {
+            image = session.X().Grab(window.geometry);
+            background = MostCommon(
+                image, [](Rgb) { return true; }, 0);
+            const auto far = [&](Rgb c) {
+                const int d = std::abs(int(c >> 16 & 0xFF) - int(background >> 16 & 0xFF)) +
+                              std::abs(int(c >> 8 & 0xFF) - int(background >> 8 & 0xFF)) +
+                              std::abs(int(c & 0xFF) - int(background & 0xFF));
+                return d > 150;
+            };
+            const Image inside = textArea.Width() > 0 ? image.Crop(textArea) : image;
+            // The text's ink: of the colours of twenty pixels or more, the one that stands
+            // out most (antialiased text has many paler pixels at its edges).
+            std::map<Rgb, int> counts;
+            for (int y = 0; y < inside.Height(); ++y) {
+                for (int x = 0; x < inside.Width(); ++x) {
+                    ++counts[inside.Pixel(x, y)];
+                }
+            }
+            text = background;
+            for (const auto& [colour, count] : counts) {
+                if (count >= 20 && !bluish(colour) &&
+                    Contrast(colour, background) > Contrast(text, background)) {
+                    text = colour;
+                }
+            }
+            link = MostCommon(
+                image, [&](Rgb c) { return far(c) && bluish(c); }, background);
+            return text != background && (link != background || !links);
+        });
+        std::printf("DarkDesktop: %s: text %s on %s, contrast %.2f : 1\n", name, Hex(text).c_str(),
+                    Hex(background).c_str(), Contrast(text, background));
+        if (links) {
+            std::printf("DarkDesktop: %s: links %s on %s, contrast %.2f : 1\n", name,
+                        Hex(link).c_str(), Hex(background).c_str(), Contrast(link, background));
+        }
+        EXPECT_GE(Contrast(text, background), 4.5)
+            << name << ": text " << Hex(text) << " on " << Hex(background);
+        EXPECT_TRUE(!links || Contrast(link, background) >= 4.5)
+            << name << ": links " << Hex(link) << " on " << Hex(background);
+    };
+
+    session.Choose(MenuCommand::AboutProgram);
+    const std::optional<WindowInfo> about = session.WaitForWindowTitled("О программе");
+    ASSERT_TRUE(about) << "no about box\n" << session.Diagnostics();
+    // The product's two lines, inside the panel.
+    measure(*about, "about box", {56, 20, 267, 46}, true);
+    session.User().Focus(about->id);
+    session.User().Keys({"Return"});
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::optional<WindowInfo> now = session.X().Window(about->id);
+        return !now || !now->viewable;
+    })) << "Enter did not close the about box";
+
+    // The help viewer, from the first figure once the test is done.
+    for (const int kind : kOrder) {
+        const Rect& box = kStartBoxes[kind];
+        session.PointAt({box.left + box.Width() / 2, 35});
+        ASSERT_TRUE(
+            session.WaitForClient([&](const Image& image) { return image.Count(box, kRed) > 0; }));
+        session.Click();
+        ASSERT_TRUE(
+            session.WaitForClient([&](const Image& image) { return image.Count(box, kRed) == 0; }));
+    }
+    session.PointAt({36, 35});
+    ASSERT_TRUE(session.WaitForClient(
+        [&](const Image& image) { return image.Count(kRankedBoxes[0], kRed) > 0; }));
+    session.Click();
+    const std::optional<WindowInfo> help = session.WaitForWindowTitled("Справка — Круг");
+    ASSERT_TRUE(help) << "no help viewer\n" << session.Diagnostics();
+    measure(*help, "help viewer", {}, false);
+}
 
 } // namespace
