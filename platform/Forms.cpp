@@ -164,6 +164,37 @@ void StartupMessage(QtMsgType type, const QMessageLogContext& context, const QSt
     startup->held.emplace_back(type, context.category ? context.category : "", text.toStdString());
 }
 
+// The light palette of the windows' style, built here: the style's own palette follows
+// the desktop's theme, and a dark one would hide the black outlines and the red
+// highlight. Every colour is set, so that no theme overrides any of them.
+QPalette ClassicPalette() {
+    const QColor window(239, 239, 239);
+    const QColor dark = window.darker(150);
+    const QColor mid = window.darker(130);
+    QPalette palette(Qt::black, window, window.lighter(150), dark, mid, Qt::black, Qt::white);
+    palette.setBrush(QPalette::Midlight, mid.lighter(110));
+    palette.setBrush(QPalette::Button, window);
+    palette.setBrush(QPalette::Shadow, dark.darker(135));
+    palette.setBrush(QPalette::HighlightedText, Qt::white);
+    const QColor disabledText(190, 190, 190);
+    palette.setBrush(QPalette::Disabled, QPalette::Text, disabledText);
+    palette.setBrush(QPalette::Disabled, QPalette::WindowText, disabledText);
+    palette.setBrush(QPalette::Disabled, QPalette::ButtonText, disabledText);
+    palette.setBrush(QPalette::Disabled, QPalette::Base, window);
+    palette.setBrush(QPalette::Disabled, QPalette::Dark, QColor(209, 209, 209).darker(110));
+    palette.setBrush(QPalette::Disabled, QPalette::Shadow, dark.darker(135).lighter(150));
+    const QColor highlight(48, 140, 198);
+    palette.setBrush(QPalette::Active, QPalette::Highlight, highlight);
+    palette.setBrush(QPalette::Inactive, QPalette::Highlight, highlight);
+    palette.setBrush(QPalette::Disabled, QPalette::Highlight, QColor(145, 145, 145));
+    palette.setBrush(QPalette::PlaceholderText, QColor(0, 0, 0, 128));
+    palette.setBrush(QPalette::Link, QColor(0, 0, 255));
+    palette.setBrush(QPalette::LinkVisited, QColor(255, 0, 255));
+    palette.setBrush(QPalette::ToolTipBase, QColor(255, 255, 220));
+    palette.setBrush(QPalette::ToolTipText, Qt::black);
+    return palette;
+}
+
 } // namespace
 
 // --- TClientArea ---------------------------------------------------------------------
@@ -173,10 +204,22 @@ TClientArea::TClientArea(QWidget* parent) : QWidget(parent), canvas_(&surface_) 
     setAttribute(Qt::WA_OpaquePaintEvent);
     canvas_.OnChange = [this](const QRect& rect) {
         if (!painting_) {
-            update(rect);
+            // At a scale that is not whole, a pixel's block reaches into its neighbours.
+            update(WholeScale() ? rect : rect.adjusted(-1, -1, 1, 1));
             emit Drawn();
         }
     };
+}
+
+bool TClientArea::WholeScale() const {
+    return canvas_.Scale() == std::floor(canvas_.Scale());
+}
+
+void TClientArea::ResetSurface(const QColor& fill) {
+    const qreal scale = devicePixelRatioF();
+    surface_ = QImage(TCanvas::DeviceSize(size(), scale), QImage::Format_RGB32);
+    surface_.fill(fill);
+    canvas_.SetScale(scale, size());
 }
 
 TForm* TClientArea::Form() const {
@@ -184,14 +227,18 @@ TForm* TClientArea::Form() const {
 }
 
 void TClientArea::resizeEvent(QResizeEvent*) {
-    if (surface_.size() == size()) {
+    if (canvas_.LogicalSize() == size() && canvas_.Scale() == devicePixelRatioF()) {
         return;
     }
-    QImage resized(size(), QImage::Format_RGB32);
-    resized.fill(palette().color(QPalette::Window));
-    QPainter(&resized).drawImage(0, 0, surface_);
-    surface_ = resized;
-    canvas_.ResetClipRect();
+    // What was drawn stays where it was, if the scale has not changed.
+    const QImage old = surface_;
+    const qreal oldScale = canvas_.Scale();
+    ResetSurface(palette().color(QPalette::Window));
+    if (oldScale == canvas_.Scale()) {
+        QPainter(&surface_).drawImage(QPointF(0, 0), old);
+    } else {
+        Invalidate();
+    }
 }
 
 void TClientArea::Invalidate(const QRect& rect) {
@@ -199,13 +246,20 @@ void TClientArea::Invalidate(const QRect& rect) {
     update(rect);
 }
 
-void TClientArea::paintEvent(QPaintEvent* event) {
+void TClientArea::paintEvent(QPaintEvent*) {
+    if (canvas_.Scale() != devicePixelRatioF()) {
+        // Moved to a screen of another scale: drawn anew at the new one.
+        ResetSurface(palette().color(QPalette::Window));
+        Invalidate();
+    }
     if (!invalid_.isEmpty()) {
         // The window system erases the area in the window's colour, then the form's
-        // paint event draws on it, with the canvas clipped to that area.
-        const QRect area = invalid_.boundingRect();
+        // paint event draws on it, with the canvas clipped to that area. Where the
+        // scale is not whole, the blocks of pixels outside an area reach into it, so
+        // the whole area is drawn again.
+        const QRect area = WholeScale() ? invalid_.boundingRect() : rect();
         invalid_ = QRegion();
-        QPainter(&surface_).fillRect(area, palette().color(QPalette::Window));
+        FillPixels(&surface_, canvas_.DeviceRect(area), palette().color(QPalette::Window).rgb());
         painting_ = true;
         canvas_.SetClipRect(TRect{area.left(), area.top(), area.right() + 1, area.bottom() + 1});
         struct Restore {
@@ -219,8 +273,14 @@ void TClientArea::paintEvent(QPaintEvent* event) {
             Guarded([form] { form->DoPaint(); });
         }
     }
+    // The image's pixels go to the screen's one to one: from the whole device pixel at
+    // or above the area's place, which lies between two where the scale is not whole.
     QPainter painter(this);
-    painter.drawImage(event->rect(), surface_, event->rect());
+    const qreal scale = canvas_.Scale();
+    const QPointF place = QPointF(mapTo(window(), QPoint(0, 0))) * scale;
+    const QPointF shift(place.x() - std::floor(place.x()), place.y() - std::floor(place.y()));
+    painter.drawImage(QRectF(-shift / scale, QSizeF(surface_.size()) / scale), surface_,
+                      QRectF(surface_.rect()));
 }
 
 bool TClientArea::MouseCaptured() const {
@@ -389,11 +449,8 @@ void TForm::Loaded() {
         const QSize client(property("ClientWidth").toInt(), property("ClientHeight").toInt());
         area->setFixedSize(client);
         area->setAutoFillBackground(false);
-        QImage& surface = area->Surface();
-        surface = QImage(client, QImage::Format_RGB32);
-        surface.fill(ColorToRGB(color));
+        area->ResetSurface(ColorToRGB(color));
         Canvas = &area->Canvas();
-        Canvas->ResetClipRect();
         Canvas->Brush.Color = color;
         Canvas->Font.Face = face;
         Canvas->Font.Face.setStyleStrategy(QFont::NoAntialias);
@@ -638,6 +695,9 @@ void TApplication::Initialize(const char* argv0) {
         qt_message_output(type, context, QString::fromStdString(text));
     }
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // The windows keep their classic light colours whatever palette the desktop asks
+    // for: their figures and links are black, red and blue on the button face.
+    QApplication::setPalette(ClassicPalette());
     // The program's icon, for all its windows and the task bar. It is a PNG: read as one,
     // it is decoded at once, without each image plugin being loaded to be asked about it.
     QImageReader icon(QStringLiteral(":/MAINICON"), "png");

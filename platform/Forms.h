@@ -35,7 +35,10 @@ class TClientArea : public QWidget {
   public:
     explicit TClientArea(QWidget* parent = nullptr);
 
+    // The area's pixels at the screen's resolution (see TCanvas).
     QImage& Surface() { return surface_; }
+    // A new image for the area's size at its screen's scale, filled with `fill`.
+    void ResetSurface(const QColor& fill);
     TCanvas& Canvas() { return canvas_; }
     // Whether a left press on the area holds the mouse: until the left button is up
     // again as the window system knows it, wherever its release was delivered.
@@ -66,6 +69,7 @@ class TClientArea : public QWidget {
 
   private:
     TForm* Form() const;
+    bool WholeScale() const;
     bool Reaches(std::int64_t x, std::int64_t y) const;
     // Ends a capture whose left release went elsewhere: Qt drops a release that no
     // widget waits for, as after a modal window took the press's grab away.

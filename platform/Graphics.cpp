@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 QColor ColorToRGB(TColor color) {
@@ -45,6 +46,61 @@ TCanvas::TCanvas(QImage* surface) : surface_(surface) {
     ResetClipRect();
 }
 
+void TCanvas::SetScale(qreal scale, const QSize& logical) {
+    scale_ = scale > 0 ? scale : 1;
+    // A tolerance, so that a scale of 2 computed as 2.0000001 still gives blocks of 2.
+    block_ = std::max(1, int(std::ceil(scale_ - 1e-6)));
+    logical_ = logical;
+    ResetClipRect();
+}
+
+QSize TCanvas::LogicalSize() const {
+    return logical_.isValid() ? logical_ : surface_->size();
+}
+
+QSize TCanvas::DeviceSize(const QSize& logical, qreal scale) {
+    const int block = std::max(1, int(std::ceil(scale - 1e-6)));
+    const auto device = [&](int length) {
+        return length > 0 ? int(std::floor(qreal(length - 1) * scale)) + block : 0;
+    };
+    return {device(logical.width()), device(logical.height())};
+}
+
+std::int64_t TCanvas::Device(std::int64_t logical) const {
+    return std::int64_t(std::floor(double(logical) * scale_));
+}
+
+QRect TCanvas::DeviceRect(const QRect& logical) const {
+    if (logical.isEmpty()) {
+        return {};
+    }
+    return Bounded(Device(logical.left()), Device(logical.top()), Device(logical.right()) + block_,
+                   Device(logical.bottom()) + block_, surface_->rect());
+}
+
+void FillPixels(QImage* image, const QRect& device, QRgb rgb) {
+    const QRect area = device & image->rect();
+    if (area.isEmpty()) {
+        return;
+    }
+    if (image->depth() != 32) {
+        QImage& target = *image;
+        const qreal ratio = target.devicePixelRatio();
+        target.setDevicePixelRatio(1);
+        QPainter(&target).fillRect(area, QColor::fromRgb(rgb));
+        target.setDevicePixelRatio(ratio);
+        return;
+    }
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(image->scanLine(y)) + area.left();
+        std::fill_n(line, area.width(), rgb);
+    }
+}
+
+void TCanvas::FillBlocks(const QRect& area, QRgb rgb) {
+    FillPixels(surface_, DeviceRect(area), rgb);
+}
+
 TRect TCanvas::ClipRect() const {
     return clip_;
 }
@@ -54,11 +110,13 @@ void TCanvas::SetClipRect(const TRect& rect) {
 }
 
 void TCanvas::ResetClipRect() {
-    clip_ = TRect{0, 0, surface_->width(), surface_->height()};
+    const QSize size = LogicalSize();
+    clip_ = TRect{0, 0, size.width(), size.height()};
 }
 
 QRect TCanvas::Clip() const {
-    return Bounded(clip_.Left, clip_.Top, clip_.Right, clip_.Bottom, surface_->rect());
+    return Bounded(clip_.Left, clip_.Top, clip_.Right, clip_.Bottom,
+                   QRect(QPoint(), LogicalSize()));
 }
 
 void TCanvas::Changed(const QRect& rect) {
@@ -72,29 +130,25 @@ void TCanvas::FillRect(const TRect& rect) {
     if (area.isEmpty()) {
         return;
     }
-    QPainter painter(surface_);
-    painter.fillRect(area, ColorToRGB(Brush.Color));
-    painter.end();
+    FillBlocks(area, ColorToRGB(Brush.Color).rgb());
     Changed(area);
 }
 
 void TCanvas::Rectangle(const TRect& r) {
     // The outline covers columns Left..Right-1 and rows Top..Bottom-1; the inside
-    // is filled with the brush.
+    // is filled with the brush first, so that the outline's blocks lie on top.
     const std::int64_t left = r.Left, top = r.Top, right = r.Right, bottom = r.Bottom;
     if (right - left <= 0 || bottom - top <= 0) {
         return;
     }
     const QRect clip = Clip();
-    const QColor pen = ColorToRGB(Pen.Color);
-    QPainter painter(surface_);
-    painter.fillRect(Bounded(left + 1, top + 1, right - 1, bottom - 1, clip),
-                     ColorToRGB(Brush.Color));
-    painter.fillRect(Bounded(left, top, right, top + 1, clip), pen);
-    painter.fillRect(Bounded(left, bottom - 1, right, bottom, clip), pen);
-    painter.fillRect(Bounded(left, top, left + 1, bottom, clip), pen);
-    painter.fillRect(Bounded(right - 1, top, right, bottom, clip), pen);
-    painter.end();
+    const QRgb pen = ColorToRGB(Pen.Color).rgb();
+    FillBlocks(Bounded(left + 1, top + 1, right - 1, bottom - 1, clip),
+               ColorToRGB(Brush.Color).rgb());
+    FillBlocks(Bounded(left, top, right, top + 1, clip), pen);
+    FillBlocks(Bounded(left, bottom - 1, right, bottom, clip), pen);
+    FillBlocks(Bounded(left, top, left + 1, bottom, clip), pen);
+    FillBlocks(Bounded(right - 1, top, right, bottom, clip), pen);
     Changed(Bounded(left, top, right, bottom, clip));
 }
 
@@ -106,19 +160,51 @@ void TCanvas::Ellipse(const TRect& r) {
     if (width <= 0 || height <= 0 || box.isEmpty() || width > 1 << 20 || height > 1 << 20) {
         return;
     }
-    QPainter painter(surface_);
+    // The ellipse's logical pixels, drawn on a transparent image of the visible box;
+    // then the inside's blocks, and the outline's on top of them.
+    const QRgb pen = ColorToRGB(Pen.Color).rgb();
+    const QRgb brush = ColorToRGB(Brush.Color).rgb();
+    QImage shape(box.size(), QImage::Format_ARGB32_Premultiplied);
+    shape.fill(Qt::transparent);
+    QPainter painter(&shape);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setClipRect(box);
-    painter.setPen(QPen(ColorToRGB(Pen.Color), 0));
-    painter.setBrush(ColorToRGB(Brush.Color));
+    painter.setPen(QPen(QColor::fromRgb(pen), 0));
+    painter.setBrush(QColor::fromRgb(brush));
     // A one-pixel pen outlines QRect(x, y, w - 1, h - 1) on exactly w by h pixels.
-    painter.drawEllipse(QRect(r.Left, r.Top, int(width - 1), int(height - 1)));
+    painter.drawEllipse(QRect(int(r.Left - std::int64_t(box.left())),
+                              int(r.Top - std::int64_t(box.top())), int(width - 1),
+                              int(height - 1)));
     painter.end();
+    for (const bool outline : {false, true}) {
+        for (int y = 0; y < shape.height(); ++y) {
+            const QRgb* line = reinterpret_cast<const QRgb*>(shape.constScanLine(y));
+            int x = 0;
+            while (x < shape.width()) {
+                const auto ours = [&](int at) {
+                    return qAlpha(line[at]) == 255 && ((line[at] == pen) == outline);
+                };
+                if (!ours(x)) {
+                    ++x;
+                    continue;
+                }
+                const int start = x;
+                while (x < shape.width() && ours(x)) {
+                    ++x;
+                }
+                FillBlocks(QRect(box.left() + start, box.top() + y, x - start, 1),
+                           outline ? pen : brush);
+            }
+        }
+    }
     Changed(box);
 }
 
 void TCanvas::PutPixel(std::int64_t x, std::int64_t y, QRgb rgb) {
-    surface_->setPixel(int(x), int(y), rgb);
+    if (block_ == 1 && scale_ == 1) {
+        surface_->setPixel(int(x), int(y), rgb);
+        return;
+    }
+    FillBlocks(QRect(int(x), int(y), 1, 1), rgb);
 }
 
 // Paints the segment from `from` up to, not including, `to`. Only the steps that fall
@@ -217,12 +303,17 @@ void TCanvas::TextOut(int x, int y, const QString& text) {
     if (cell.isEmpty()) {
         return;
     }
+    FillBlocks(cell, ColorToRGB(Brush.Color).rgb());
+    // The text at the device's resolution inside its cell: the font enlarged by the
+    // scale, from a whole device pixel, so that every title looks the same wherever
+    // it stands.
     QPainter painter(surface_);
-    painter.setClipRect(cell);
-    painter.fillRect(cell, ColorToRGB(Brush.Color));
+    painter.setClipRect(DeviceRect(cell));
+    painter.setWorldTransform(QTransform(scale_, 0, 0, scale_, qreal(Device(x)),
+                                         qreal(Device(y) + qRound(metrics.ascent() * scale_))));
     painter.setFont(Font.Face);
     painter.setPen(ColorToRGB(Font.Color));
-    painter.drawText(QPoint(x, y + metrics.ascent()), text);
+    painter.drawText(QPointF(0, 0), text);
     painter.end();
     Changed(cell);
 }

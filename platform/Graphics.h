@@ -27,6 +27,9 @@ constexpr TColor clBtnText = 0xFF000012;
 // The colour as it appears on the screen; system colours come from the application palette.
 QColor ColorToRGB(TColor color);
 
+// Fills the device pixels of `device` (cut to the image) in one colour.
+void FillPixels(QImage* image, const QRect& device, QRgb rgb);
+
 // A rectangle in pixels; Right and Bottom are exclusive.
 struct TRect {
     std::int32_t Left = 0;
@@ -68,9 +71,27 @@ struct TFont {
 // Draws into an image that holds the pixels of a window's client area. Every call
 // reports the rectangle it changed, so the window can show it at once. The clip
 // rectangle is the whole image, or, inside a paint event, the area being repainted.
+//
+// Coordinates are logical pixels. On a screen scaled by s the image holds device pixels:
+// logical pixel (x, y) is painted as a block of ⌈s⌉ × ⌈s⌉ device pixels from
+// (⌊x·s⌋, ⌊y·s⌋), the same size everywhere, so one-pixel lines stay even; blocks of
+// neighbouring pixels overlap where s is not a whole number. Text is drawn at the
+// device's resolution inside its cell. At scale 1 a logical pixel is a device pixel.
 class TCanvas {
   public:
     explicit TCanvas(QImage* surface);
+
+    // Sets the device pixels per logical pixel and the logical size of the image, which
+    // must hold DeviceSize(logical) pixels.
+    void SetScale(qreal scale, const QSize& logical);
+    qreal Scale() const { return scale_; }
+    // The size in logical pixels.
+    QSize LogicalSize() const;
+    // The device pixels that the blocks of the logical rectangle's pixels cover, within
+    // the image.
+    QRect DeviceRect(const QRect& logical) const;
+    // The image size that holds `logical` pixels at `scale`.
+    static QSize DeviceSize(const QSize& logical, qreal scale);
 
     TPen Pen;
     TBrush Brush;
@@ -92,6 +113,9 @@ class TCanvas {
     void TextOut(int x, int y, const QString& text);
 
   private:
+    std::int64_t Device(std::int64_t logical) const;
+    // Paints the blocks of the logical pixels of `area` (already clipped) in one colour.
+    void FillBlocks(const QRect& area, QRgb rgb);
     void PutPixel(std::int64_t x, std::int64_t y, QRgb rgb);
     void LineTo(TPoint from, TPoint to, QRgb rgb);
     void Changed(const QRect& rect);
@@ -102,6 +126,9 @@ class TCanvas {
     int Width(const QString& text) const;
 
     QImage* surface_;
+    qreal scale_ = 1;
+    int block_ = 1;
+    QSize logical_;
     TRect clip_;
     mutable QFont measuredFont_;
     mutable std::optional<QFontMetrics> metrics_;

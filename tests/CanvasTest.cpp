@@ -5,7 +5,10 @@
 
 #include <QGuiApplication>
 #include <QPalette>
+#include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace {
 
@@ -188,6 +191,141 @@ TEST_F(CanvasTest, EveryDrawingCallReportsTheRectangleItChanged) {
     EXPECT_EQ(changed[0], QRect(2, 3, 6, 4));
     EXPECT_TRUE(changed[1].contains(QRect(1, 1, 4, 1)));
     EXPECT_EQ(changed[2].topLeft(), QPoint(0, 10));
+}
+
+// --- At a screen's scale ---------------------------------------------------------------
+//
+// On a screen of s device pixels per logical pixel the canvas keeps the same rules in
+// logical pixels and paints each logical pixel as a block of ⌈s⌉ × ⌈s⌉ device pixels
+// from (⌊x·s⌋, ⌊y·s⌋): the insides' blocks first, the outlines' on top.
+
+namespace {
+
+struct ScaledDrawing {
+    const char* name;
+    std::function<void(TCanvas&)> draw;
+};
+
+const ScaledDrawing kScaledDrawings[] = {
+    {"Rectangle",
+     [](TCanvas& c) {
+         c.Rectangle(TRect{2, 3, 30, 20});
+     }},
+    {"Ellipse",
+     [](TCanvas& c) {
+         c.Ellipse(TRect{3, 2, 37, 28});
+     }},
+    {"Triangle",
+     [](TCanvas& c) {
+         c.Polyline({{2, 25}, {17, 2}, {32, 25}, {2, 25}});
+     }},
+    {"Zigzag",
+     [](TCanvas& c) {
+         c.Polyline({{0, 8}, {25, 0}, {7, 21}, {39, 8}, {8, 29}, {38, 15}});
+     }},
+    {"FillAndClip",
+     [](TCanvas& c) {
+         c.FillRect(TRect{1, 1, 9, 6});
+         c.SetClipRect(TRect{5, 4, 33, 27});
+         c.Rectangle(TRect{2, 3, 30, 20});
+         c.Ellipse(TRect{10, 10, 39, 29});
+     }},
+};
+
+// What `drawing` paints on a canvas of 40 × 30 logical pixels at `scale`.
+QImage DrawAtScale(const ScaledDrawing& drawing, qreal scale) {
+    const QSize logical(40, 30);
+    QImage image(TCanvas::DeviceSize(logical, scale), QImage::Format_RGB32);
+    image.fill(kMarker);
+    TCanvas canvas(&image);
+    canvas.SetScale(scale, logical);
+    canvas.Pen.Color = clRed;
+    canvas.Brush.Color = clBlue;
+    drawing.draw(canvas);
+    return image;
+}
+
+class ScaledCanvas : public ::testing::TestWithParam<std::tuple<ScaledDrawing, qreal>> {};
+
+} // namespace
+
+TEST_P(ScaledCanvas, PaintsEachLogicalPixelAsAWholeBlockOfOneSize) {
+    const auto& [drawing, scale] = GetParam();
+    const QImage logical = DrawAtScale(drawing, 1);
+    const QImage device = DrawAtScale(drawing, scale);
+    const int block = int(std::ceil(scale));
+    ASSERT_EQ(device.size(), QSize(int(39 * scale) + block, int(29 * scale) + block));
+
+    // The picture the rule gives: the brush's blocks, then the pen's on top.
+    QImage expected(device.size(), QImage::Format_RGB32);
+    expected.fill(kMarker);
+    for (const QRgb colour : {kBlue, kRed}) {
+        for (int y = 0; y < logical.height(); ++y) {
+            for (int x = 0; x < logical.width(); ++x) {
+                if (logical.pixel(x, y) == colour) {
+                    const int left = int(std::floor(x * scale)), top = int(std::floor(y * scale));
+                    for (int dy = 0; dy < block; ++dy) {
+                        for (int dx = 0; dx < block; ++dx) {
+                            expected.setPixel(left + dx, top + dy, colour);
+                        }
+                    }
+                }
+            }
+        }
+    }
+    int wrong = 0;
+    QPoint first(-1, -1);
+    for (int y = 0; y < device.height(); ++y) {
+        for (int x = 0; x < device.width(); ++x) {
+            if (device.pixel(x, y) != expected.pixel(x, y)) {
+                first = wrong++ == 0 ? QPoint(x, y) : first;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "first at " << first.x() << "," << first.y();
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, ScaledCanvas,
+                         ::testing::Combine(::testing::ValuesIn(kScaledDrawings),
+                                            ::testing::Values(1.0, 1.25, 1.5, 2.0)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "At" +
+                                    std::to_string(int(std::get<1>(info.param) * 100));
+                         });
+
+TEST(ScaledCanvasText, TitlesAreTextAtTheDeviceResolutionInsideTheirCells) {
+    // At 2 the text is drawn in a font twice the size, not as an enlarged picture: the
+    // cell is the blocks of the logical cell, and the ink is not made of 2 × 2 blocks.
+    const QSize logical(80, 20);
+    QImage image(TCanvas::DeviceSize(logical, 2), QImage::Format_RGB32);
+    image.fill(kMarker);
+    TCanvas canvas(&image);
+    canvas.SetScale(2, logical);
+    canvas.Brush.Color = clBlue;
+    canvas.Font.Face.setFamily("DejaVu Sans");
+    canvas.Font.Face.setPixelSize(11);
+    canvas.Font.Face.setStyleStrategy(QFont::NoAntialias);
+    canvas.Font.Color = clBlack;
+    const QString text = QString::fromUtf8("Круг");
+    const int width = canvas.TextWidth(text);
+    std::vector<QRect> changed;
+    canvas.OnChange = [&changed](const QRect& rect) { changed.push_back(rect); };
+    canvas.TextOut(3, 4, text);
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0], QRect(3, 4, width, 13)) << "the change is told in logical pixels";
+    EXPECT_EQ(orvenna_test::PaintedArea(image, kMarker, image.rect()), QRect(6, 8, 2 * width, 26));
+    int black = 0, oddEdges = 0;
+    for (int y = 8; y < 34; ++y) {
+        for (int x = 6; x < 6 + 2 * width; ++x) {
+            const bool ink = image.pixel(x, y) == qRgb(0, 0, 0);
+            black += ink;
+            EXPECT_TRUE(ink || image.pixel(x, y) == kBlue) << x << "," << y;
+            // A stretched picture changes colour only at even columns.
+            oddEdges += x % 2 == 1 && ink != (image.pixel(x - 1, y) == qRgb(0, 0, 0));
+        }
+    }
+    EXPECT_GT(black, 40);
+    EXPECT_GT(oddEdges, 0) << "the text is an enlarged picture of smaller text";
 }
 
 TEST(ShortStrings, KeepTheFirstCharactersAndConvertTheWholeCodePage) {

@@ -95,7 +95,10 @@ class Image {
 // How Qt draws `text` (UTF-8) in the font, without antialiasing: black on white,
 // cropped to the ink (the result of Mask(kBlack) on the text's pixels), to compare with
 // text read from the screen.
-Image TextInk(const std::string& text, const std::string& family, int pixelSize, Rgb ink = kBlack);
+// At `scale`, the text is drawn as Qt draws it on a screen of that many device pixels per
+// logical pixel: `pixelSize` logical pixels high, from a whole device pixel.
+Image TextInk(const std::string& text, const std::string& family, int pixelSize, Rgb ink = kBlack,
+              double scale = 1);
 
 // "RRGGBB" for messages.
 std::string Hex(Rgb colour);
@@ -277,6 +280,10 @@ class XConnection {
     unsigned long FocusWindow();
     // The screen's pixels inside `area`, as they are now.
     Image Grab(const Rect& area);
+
+    // Replaces the server's resource database (RESOURCE_MANAGER, as xrdb -load does),
+    // e.g. "Xft.dpi:\t144\n": programs started afterwards read it.
+    void SetResources(const std::string& resources);
 
     // Asks the window to close as a window manager's close button does
     // (WM_DELETE_WINDOW).

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <cmath>
 #include <map>
 #include <stdexcept>
 #include <tuple>
@@ -74,9 +75,10 @@ bool Image::SavePng(const std::filesystem::path& path) const {
     return image.save(QString::fromStdString(path.string()), "PNG");
 }
 
-Image TextInk(const std::string& text, const std::string& family, int pixelSize, Rgb ink) {
-    static std::map<std::tuple<std::string, std::string, int, Rgb>, Image> drawn;
-    const auto key = std::make_tuple(text, family, pixelSize, ink);
+Image TextInk(const std::string& text, const std::string& family, int pixelSize, Rgb ink,
+              double scale) {
+    static std::map<std::tuple<std::string, std::string, int, Rgb, double>, Image> drawn;
+    const auto key = std::make_tuple(text, family, pixelSize, ink, scale);
     if (const auto known = drawn.find(key); known != drawn.end()) {
         return known->second;
     }
@@ -94,13 +96,18 @@ Image TextInk(const std::string& text, const std::string& family, int pixelSize,
     const QString utf16 = QString::fromStdString(text);
     const QFontMetrics metrics(font);
     const int margin = 8;
-    QImage canvas(metrics.horizontalAdvance(utf16) + 2 * margin, metrics.height() + 2 * margin,
-                  QImage::Format_RGB32);
+    QImage canvas(int((metrics.horizontalAdvance(utf16) + 2 * margin) * scale) + 1,
+                  int((metrics.height() + 2 * margin) * scale) + 1, QImage::Format_RGB32);
     canvas.fill(Qt::white);
     QPainter painter(&canvas);
+    // The font enlarged by the scale, from whole device pixels: the margin, and the
+    // baseline below it.
+    const int left = int(std::floor(margin * scale));
+    painter.setWorldTransform(
+        QTransform(scale, 0, 0, scale, left, left + qRound(metrics.ascent() * scale)));
     painter.setFont(font);
     painter.setPen(QColor::fromRgb(ink));
-    painter.drawText(QPoint(margin, margin + metrics.ascent()), utf16);
+    painter.drawText(QPointF(0, 0), utf16);
     painter.end();
 
     Image pixels(canvas.width(), canvas.height());

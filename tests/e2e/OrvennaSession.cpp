@@ -2,6 +2,7 @@
 #include "OrvennaSession.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -56,9 +57,13 @@ OrvennaSession::OrvennaSession(const LaunchOptions& options)
     }
     std::filesystem::permissions(home_ / "runtime", std::filesystem::perms::owner_all);
 
+    scale_ = options.scale;
     server_ = std::make_unique<XvfbServer>(temporary_->Path(), options.desktop.width,
                                            options.desktop.height);
     connection_ = std::make_unique<XConnection>(server_->Display());
+    if (!options.resources.empty()) {
+        connection_->SetResources(options.resources);
+    }
     manager_ = std::make_unique<WindowManager>(options.desktop.windowManager, server_->Display(),
                                                temporary_->Path());
     if (options.desktop.panelHeight > 0) {
@@ -118,9 +123,8 @@ OrvennaSession::OrvennaSession(const LaunchOptions& options)
     }
     input_->Focus(main_.id);
     // The first paint has come when the figure band holds a black pixel.
-    if (!WaitForClient([](const Image& client) {
-            return client.Count({0, 10, kClientWidth, 61}, kBlack) > 0;
-        })) {
+    const Rect band = DeviceRect({0, 10, kClientWidth, 61});
+    if (!WaitForClient([&](const Image& client) { return client.Count(band, kBlack) > 0; })) {
         throw std::runtime_error("the main window shows no figures\n" + Diagnostics());
     }
 }
@@ -157,18 +161,45 @@ const WindowInfo& OrvennaSession::MainWindow() {
     return main_;
 }
 
+int OrvennaSession::Device(int logical) const {
+    return int(std::floor(double(logical) * scale_));
+}
+
+int OrvennaSession::Block() const {
+    return std::max(1, int(std::ceil(scale_ - 1e-6)));
+}
+
+Rect OrvennaSession::DeviceRect(const Rect& logical) const {
+    if (logical.Width() <= 0 || logical.Height() <= 0) {
+        return {};
+    }
+    return {Device(logical.left), Device(logical.top), Device(logical.right - 1) + Block(),
+            Device(logical.bottom - 1) + Block()};
+}
+
+int OrvennaSession::ClientHeight() const {
+    return DeviceRect({0, 0, kClientWidth, kClientHeight}).bottom;
+}
+
 Point OrvennaSession::ClientToScreen(Point client) {
     // Where the window is now, found without the search through every window.
     if (const std::optional<WindowInfo> now = connection_->Window(main_.id)) {
         main_.geometry = now->geometry;
     }
-    return {main_.geometry.left + client.x, main_.geometry.top + MenuBarHeight() + client.y};
+    // Qt places the client area below a menu bar of a whole number of logical pixels,
+    // which may end between two device pixels; the logical pixel x then spans the
+    // device pixels from x·scale + shift on, at least one of them whole.
+    const double menu = std::round(main_.geometry.Height() / scale_) - kClientHeight;
+    const double shift = menu * scale_ - std::floor(menu * scale_);
+    return {main_.geometry.left + int(std::ceil(client.x * scale_)),
+            main_.geometry.top + MenuBarHeight() + int(std::ceil(client.y * scale_ + shift))};
 }
 
 Image OrvennaSession::ClientImage() {
-    const Point origin = ClientToScreen({0, 0});
+    const Rect client = DeviceRect({0, 0, kClientWidth, kClientHeight});
+    const int top = main_.geometry.top + MenuBarHeight();
     return connection_->Grab(
-        {origin.x, origin.y, origin.x + kClientWidth, origin.y + kClientHeight});
+        {main_.geometry.left, top, main_.geometry.left + client.right, top + client.bottom});
 }
 
 Image OrvennaSession::WindowImage() {
@@ -282,6 +313,18 @@ std::string OrvennaSession::Diagnostics() {
                 (managerLog.empty() ? " wrote nothing." : " wrote:\n" + managerLog);
     }
     return text;
+}
+
+bool OrvennaSession::SaveScreenshotIfAsked(const std::string& name) {
+    const char* folder = std::getenv("ORVENNA_SCREENSHOTS");
+    if (folder == nullptr || *folder == '\0') {
+        return false;
+    }
+    const std::filesystem::path path = std::filesystem::path(folder) / name;
+    if (!WindowImage().SavePng(path)) {
+        throw std::runtime_error("cannot write the screenshot " + path.string());
+    }
+    return true;
 }
 
 bool OrvennaSession::SaveScreenshotIfAsked(std::optional<Rect> area) {

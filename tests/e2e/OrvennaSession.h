@@ -19,6 +19,9 @@ std::filesystem::path ProgramPath();
 inline const std::string kCaption = "Вельмарский тест  Тервальд";
 inline constexpr int kClientWidth = 422;
 inline constexpr int kClientHeight = 247;
+// The window's font, in which the figures' titles are drawn.
+inline const std::string kWindowFontFamily = "DejaVu Sans";
+inline constexpr int kWindowFontPixels = 11;
 
 // The menu commands, chosen the way a user does it: a click on "Тест" opens that menu
 // with no item active, then the arrow keys move and Enter chooses.
@@ -50,6 +53,11 @@ struct LaunchOptions {
     bool screenReader = false;
     // The screen, and the window manager on it.
     Desktop desktop = {};
+    // The X server's resource database while the program starts, e.g. "Xft.dpi:\t144\n".
+    std::string resources = {};
+    // The device pixels per logical pixel the desktop asks for (Xft.dpi / 96 or
+    // QT_SCALE_FACTOR): where the session looks for the client area and its figures.
+    double scale = 1;
 };
 
 class OrvennaSession {
@@ -77,11 +85,23 @@ class OrvennaSession {
 
     // The main window as it is now: a window manager may move it after it showed.
     const WindowInfo& MainWindow();
-    // The window's height above the client area.
-    int MenuBarHeight() const { return main_.geometry.Height() - kClientHeight; }
+    // The window's height above the client area, in device pixels.
+    int MenuBarHeight() const { return main_.geometry.Height() - ClientHeight(); }
+    // The screen's pixel at the middle of a logical pixel of the client area.
     Point ClientToScreen(Point client);
 
-    // The pixels on the screen now.
+    // The scale, and where the client area's logical pixels lie in the screen's: the
+    // pixel x begins at device pixel ⌊x·scale⌋ and is painted as a block of
+    // Block() × Block() device pixels.
+    double Scale() const { return scale_; }
+    int Device(int logical) const;
+    int Block() const;
+    // The device pixels covered by the blocks of a logical rectangle's pixels.
+    Rect DeviceRect(const Rect& logical) const;
+    // The client area's device height.
+    int ClientHeight() const;
+
+    // The pixels on the screen now; the client area's in device pixels.
     Image ClientImage();
     Image WindowImage();
     Image ScreenImage();
@@ -116,6 +136,8 @@ class OrvennaSession {
     // Saves the main window (or `area` of the screen) as a PNG file at
     // $ORVENNA_SCREENSHOT, if that is set; returns whether it saved one.
     bool SaveScreenshotIfAsked(std::optional<Rect> area = std::nullopt);
+    // Saves the main window as `name` in the folder $ORVENNA_SCREENSHOTS, if that is set.
+    bool SaveScreenshotIfAsked(const std::string& name);
 
   private:
     std::unique_ptr<TemporaryDirectory> temporary_;
@@ -128,6 +150,7 @@ class OrvennaSession {
     std::unique_ptr<Process> program_;
     std::unique_ptr<AccessibilityReader> reader_;
     WindowInfo main_;
+    double scale_ = 1;
 };
 
 } // namespace e2e

@@ -1,7 +1,6 @@
 // The harness's client connection to the X server, on Xlib.
 #include "Harness.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <cstring>
@@ -370,6 +369,14 @@ void XConnection::RequestClose(unsigned long window) {
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display_, window, False, NoEventMask, &event);
     XFlush(display_);
+}
+
+void XConnection::SetResources(const std::string& resources) {
+    // The resource database that programs read at start-up, as xrdb sets it.
+    XChangeProperty(display_, root_, Atom("RESOURCE_MANAGER"), Atom("STRING"), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(resources.data()),
+                    int(resources.size()));
+    XSync(display_, False);
 }
 
 } // namespace e2e
