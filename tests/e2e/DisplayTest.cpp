@@ -278,22 +278,27 @@ class DisplayTest : public testing::TestWithParam<Display> {
         return problems;
     }
 
-    // The colour of most pixels of `area` that are not `background`.
+    // The colour of the text's strokes in `area`: of the pixels that are not
+    // `background`, the one a tenth of the way down from the strongest contrast. Text
+    // drawn smoothly has many light pixels along its edges; its strokes are what a
+    // reader reads, and one stray dark pixel alone does not count as them.
     static Rgb InkColour(const Image& image, const Rect& area, Rgb background) {
-        std::map<Rgb, int> counts;
+        std::vector<Rgb> ink;
         for (int y = area.top; y < area.bottom; ++y) {
             for (int x = area.left; x < area.right; ++x) {
                 if (image.Pixel(x, y) != background) {
-                    ++counts[image.Pixel(x, y)];
+                    ink.push_back(image.Pixel(x, y));
                 }
             }
         }
-        if (counts.empty()) {
+        if (ink.empty()) {
             return background;
         }
-        return std::max_element(counts.begin(), counts.end(),
-                                [](const auto& a, const auto& b) { return a.second < b.second; })
-            ->first;
+        const auto stroke = ink.begin() + std::ptrdiff_t(ink.size() / 10);
+        std::nth_element(ink.begin(), stroke, ink.end(), [background](Rgb a, Rgb b) {
+            return Contrast(a, background) > Contrast(b, background);
+        });
+        return *stroke;
     }
 
     // Whether the message area holds more text than it shows: then the wheel over it

@@ -28,10 +28,7 @@ constexpr std::array<Rect, 6> kStartBoxes{{{},
 constexpr Rect kBand{0, 0, kClientWidth, 87};
 constexpr Rect kMemo{0, 87, kClientWidth, 228};
 constexpr Rect kStatusBar{0, 228, kClientWidth, kClientHeight};
-// The window's font, and a title's text cell: one line of it, 13 pixels, from 5 below
-// its box.
-const char* const kFontFamily = "DejaVu Sans Condensed";
-constexpr int kFontPixels = 11;
+// A title's text cell: one line of the window's font, 13 pixels, from 5 below its box.
 constexpr int kTitleTop = 65, kTitleBottom = 78;
 
 // The pointer's place over a figure: the middle of its box.
@@ -181,7 +178,7 @@ std::string TitleProblem(const Image& band, const std::vector<Rect>& boxes,
         const int middle = boxes[i].left + boxes[i].Width() / 2;
         const int inkMiddle = run.left + run.Width() / 2;
         const std::string which = "title " + std::to_string(i + 1) + " " + Describe(run);
-        if (band.Crop(run).Mask(ink) != TextInk(texts[i], kFontFamily, kFontPixels)) {
+        if (band.Crop(run).Mask(ink) != TextInk(texts[i], kWindowFontFamily, kWindowFontPixels)) {
             findings.Add(which + " does not read \"" + texts[i] + "\"");
         }
         if (std::abs(inkMiddle - middle) > 3) {

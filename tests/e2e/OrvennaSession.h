@@ -20,7 +20,7 @@ inline const std::string kCaption = "Вельмарский тест  Терва
 inline constexpr int kClientWidth = 422;
 inline constexpr int kClientHeight = 247;
 // The window's font, in which the figures' titles are drawn.
-inline const std::string kWindowFontFamily = "DejaVu Sans";
+inline const std::string kWindowFontFamily = "DejaVu Sans Condensed";
 inline constexpr int kWindowFontPixels = 11;
 
 // The menu commands, chosen the way a user does it: a click on "Тест" opens that menu
