@@ -209,6 +209,42 @@ int CountInstructions(const char* what) {
         CALLGRIND_TOGGLE_COLLECT;
         return HotFigure == 1 ? 0 : 1;
     }
+    if (getenv("HIDE_MEMO")) Form1->Memo1->hide();
+    if (getenv("NOFRAME")) Form1->Memo1->setFrameStyle(QFrame::NoFrame);
+    if (getenv("EMPTY")) Form1->Memo1->clear();
+    if (getenv("HIDE_STATUS")) Form1->StatusBar1->hide();
+    if (std::strcmp(what, "memo") == 0 || std::strcmp(what, "viewport") == 0 || std::strcmp(what, "status") == 0) {
+        QWidget* w = std::strcmp(what, "memo") == 0 ? static_cast<QWidget*>(Form1->Memo1) : std::strcmp(what, "viewport") == 0 ? Form1->Memo1->viewport() : Form1->StatusBar1;
+        for (int step = 0; step < 64; ++step) w->repaint();
+        CALLGRIND_TOGGLE_COLLECT;
+        w->repaint();
+        CALLGRIND_TOGGLE_COLLECT;
+        return 0;
+    }
+    if (std::strcmp(what, "repaint") == 0) {
+        for (int step = 0; step < 64; ++step) {
+            Area()->Invalidate();
+            Area()->repaint();
+        }
+        CALLGRIND_TOGGLE_COLLECT;
+        Area()->Invalidate();
+        Area()->repaint();
+        CALLGRIND_TOGGLE_COLLECT;
+        return 0;
+    }
+    if (std::strcmp(what, "choice") == 0) {
+        for (int step = 0; step <= 64; ++step) {
+            Figures[1].Color = clRed;
+            HotFigure = 1;
+            NextRank = 1;
+            if (step == 64) {
+                CALLGRIND_TOGGLE_COLLECT;
+            }
+            Area()->MouseRelease(Qt::LeftButton, Qt::NoButton, Qt::NoModifier, CentreX(1), kBandY);
+        }
+        CALLGRIND_TOGGLE_COLLECT;
+        return Figures[1].Color == clBtnFace ? 0 : 1;
+    }
     if (std::strcmp(what, "floor") == 0) {
         Floor floor;
         for (int step = 0; step < 64; ++step) {
