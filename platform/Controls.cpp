@@ -127,7 +127,13 @@ TMemo::TMemo(QWidget* parent)
       SelStart([this] { return textCursor().position(); },
                [this](const int& position) {
                    QTextCursor cursor = textCursor();
-                   cursor.setPosition(std::clamp(position, 0, document()->characterCount() - 1));
+                   const int wanted = std::clamp(position, 0, document()->characterCount() - 1);
+                   // Already there with nothing selected: setting it again would only
+                   // repaint the box (the main window sets it on every mouse move).
+                   if (cursor.position() == wanted && !cursor.hasSelection()) {
+                       return;
+                   }
+                   cursor.setPosition(wanted);
                    setTextCursor(cursor);
                }),
       lines_(Lines) {

@@ -135,7 +135,8 @@ TClientArea::TClientArea(QWidget* parent) : QWidget(parent), canvas_(&surface_) 
     setAttribute(Qt::WA_OpaquePaintEvent);
     canvas_.OnChange = [this](const QRect& rect) {
         if (!painting_) {
-            update(rect);
+            changed_ |= rect;
+            update(changed_);
             emit Drawn();
         }
     };
@@ -162,6 +163,7 @@ void TClientArea::Invalidate(const QRect& rect) {
 }
 
 void TClientArea::paintEvent(QPaintEvent* event) {
+    changed_ = QRect();
     if (!invalid_.isEmpty()) {
         // The window system erases the area in the window's colour, then the form's
         // paint event draws on it, with the canvas clipped to that area.

@@ -74,6 +74,9 @@ class TClientArea : public QWidget {
     QImage surface_;
     TCanvas canvas_;
     QRegion invalid_;
+    // What the canvas changed since the last paint, as one rectangle: it goes to the
+    // screen in one piece rather than as a copy per figure and title.
+    QRect changed_;
     bool painting_ = false;
     bool captured_ = false;
 };
