@@ -11,6 +11,7 @@
 //   orvenna_events_bench --images=FILE.png            the surface after a highlight move
 //                                                     and the floor's image, side by side
 #include "Forms.h"
+#include "HelpViewer.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -272,6 +273,14 @@ int CountInstructions(const char* what) {
         }
         CALLGRIND_TOGGLE_COLLECT;
         return Figures[1].Color == clBtnFace ? 0 : 1;
+    }
+    // The help window's first topic: the window made, the topic read and shown.
+    if (std::strcmp(what, "help") == 0) {
+        CALLGRIND_TOGGLE_COLLECT;
+        ShowHelpTopic(Form1, QStringLiteral("Base.db"), 10);
+        QCoreApplication::processEvents();
+        CALLGRIND_TOGGLE_COLLECT;
+        return HelpViewerWindow() && HelpViewerWindow()->Error() == THelpError::None ? 0 : 1;
     }
     if (std::strcmp(what, "floor") == 0) {
         Floor floor;

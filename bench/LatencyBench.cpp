@@ -250,6 +250,17 @@ void Stop(XScreen& screen, Subject& subject) {
     screen.Dispatch();
 }
 
+// Waits until nothing has changed on the screen for a while, so that a measure does not
+// share the machine with what the other program is still doing.
+void Quiet(XScreen& screen, Clock::duration quiet = std::chrono::milliseconds(30)) {
+    auto last = Clock::now();
+    while (Clock::now() - last < quiet) {
+        if (screen.Wait(std::chrono::milliseconds(5)) && !screen.Dispatch().empty()) {
+            last = Clock::now();
+        }
+    }
+}
+
 // The pointer moves onto figure `figure` (0 to 4); the time until its outline is red.
 double PointerToRed(XScreen& screen, Subject& subject, int figure) {
     const auto start = Clock::now();
@@ -265,7 +276,7 @@ double PointerToRed(XScreen& screen, Subject& subject, int figure) {
 double ReleaseToGone(XScreen& screen, Subject& subject, int figure) {
     PointerToRed(screen, subject, figure);
     screen.Button(true);
-    XSync(screen.display(), False);
+    Quiet(screen);
     const auto start = Clock::now();
     screen.Button(false);
     const auto seen = screen.WaitFor(
@@ -298,7 +309,7 @@ std::pair<double, Frame> ClickToHelp(XScreen& screen, Subject& subject, int figu
                                      const Frame& topic) {
     PointerToRed(screen, subject, figure);
     screen.Button(true);
-    XSync(screen.display(), False);
+    Quiet(screen);
     const auto start = Clock::now();
     screen.Button(false);
     Window help = 0;
@@ -396,10 +407,13 @@ int main(int argc, char** argv) try {
             // Moves from figure to figure, the programs taking turns, the order swapped
             // every move.
             for (int move = 0; move < moves; ++move) {
+                // Each move comes from outside both windows, once they are idle.
                 const int figure = move % 2 ? 3 : 0;
                 double ms[2];
                 for (int turn = 0; turn < 2; ++turn) {
-                    const bool oursNow = (turn == 0) == (move % 2 == 0);
+                    const bool oursNow = (turn == 0) == (move % 4 < 2);
+                    screen.Move(1020, 760);
+                    Quiet(screen);
                     ms[oursNow ? 0 : 1] =
                         PointerToRed(screen, oursNow ? orvenna : baseline, figure);
                 }
@@ -410,12 +424,15 @@ int main(int argc, char** argv) try {
                 const bool oursNow = (turn == 0) == (round % 2 == 0);
                 Subject& subject = oursNow ? orvenna : baseline;
                 const int p = oursNow ? 0 : 1;
+                Quiet(screen);
                 gone[p] = ReleaseToGone(screen, subject, 0);
                 for (int figure = 1; figure < 4; ++figure) {
                     ReleaseToGone(screen, subject, figure);
                 }
                 ChooseLast(screen, subject);
+                Quiet(screen, std::chrono::milliseconds(100));
                 first[p] = ClickToHelp(screen, subject, 0, topics[p][0]).first;
+                Quiet(screen, std::chrono::milliseconds(100));
                 later[p] = ClickToHelp(screen, subject, 1, topics[p][1]).first;
             }
             release.Add(gone[0], gone[1]);

@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 #include <QStyleFactory>
 #include <cmath>
@@ -130,6 +131,21 @@ class TGuardedApplication : public QApplication {
 
 // --- TClientArea ---------------------------------------------------------------------
 
+// Holds the form's cursor changes until the mouse event's handlers are done.
+class TClientArea::THeldCursor {
+  public:
+    explicit THeldCursor(TForm* form) : form_(form) { form_->HoldCursor(); }
+    THeldCursor(const THeldCursor&) = delete;
+    ~THeldCursor() {
+        if (form_) {
+            form_->ReleaseCursor();
+        }
+    }
+
+  private:
+    QPointer<TForm> form_;
+};
+
 TClientArea::TClientArea(QWidget* parent) : QWidget(parent), canvas_(&surface_) {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -212,6 +228,7 @@ void TClientArea::MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modi
     EndLostCapture(buttons);
     TForm* form = Form();
     if (form && Reaches(x, y)) {
+        const THeldCursor held(form);
         Guarded([&] {
             emit form->OnMouseMove(form, ShiftState(buttons, modifiers), ToInt32(x), ToInt32(y));
         });
@@ -235,6 +252,7 @@ void TClientArea::MouseRelease(Qt::MouseButton button, Qt::MouseButtons buttons,
     }
     TForm* form = Form();
     if (form && reaches) {
+        const THeldCursor held(form);
         Guarded([&] {
             emit form->OnMouseUp(form, ButtonOf(button), ShiftState(buttons, modifiers), ToInt32(x),
                                  ToInt32(y));
@@ -265,17 +283,13 @@ void TClientArea::mouseReleaseEvent(QMouseEvent* event) {
 
 TForm::TForm(QWidget* owner)
     : QMainWindow(owner), Canvas(nullptr),
-      Cursor(
-          [this] {
-              const TClientArea* area = ClientArea();
-              return area && area->cursor().shape() == Qt::PointingHandCursor ? crHandPoint
-                                                                              : crDefault;
-          },
-          [this](const TCursor& cursor) {
-              if (TClientArea* area = ClientArea()) {
-                  area->setCursor(cursor == crHandPoint ? Qt::PointingHandCursor : Qt::ArrowCursor);
-              }
-          }),
+      Cursor([this] { return cursor_; },
+             [this](const TCursor& cursor) {
+                 cursor_ = cursor == crHandPoint ? crHandPoint : crDefault;
+                 if (cursorHeld_ == 0) {
+                     ShowCursor();
+                 }
+             }),
       ModalResult([this] { return modalResult_; },
                   [this](const TModalResult& result) {
                       modalResult_ = result;
@@ -285,6 +299,20 @@ TForm::TForm(QWidget* owner)
                   }) {}
 
 TForm::~TForm() = default;
+
+void TForm::ShowCursor() {
+    TClientArea* area = ClientArea();
+    const Qt::CursorShape shape = cursor_ == crHandPoint ? Qt::PointingHandCursor : Qt::ArrowCursor;
+    if (area && area->cursor().shape() != shape) {
+        area->setCursor(shape);
+    }
+}
+
+void TForm::ReleaseCursor() {
+    if (--cursorHeld_ == 0) {
+        ShowCursor();
+    }
+}
 
 TClientArea* TForm::ClientArea() const {
     return qobject_cast<TClientArea*>(centralWidget());

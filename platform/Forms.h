@@ -65,6 +65,7 @@ class TClientArea : public QWidget {
     void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
+    class THeldCursor;
     TForm* Form() const;
     bool Reaches(std::int64_t x, std::int64_t y) const;
     // Ends a capture whose left release went elsewhere: Qt drops a release that no
@@ -128,11 +129,21 @@ class TForm : public QMainWindow {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void PlaceAtFirstShowing();
+    friend class TClientArea;
+
     // F10 opens the menu bar's first menu; with KeyPreview the key handler sees the
     // key. Returns whether the key was used up.
     bool PreviewKey(QKeyEvent* event);
+    void PlaceAtFirstShowing();
+    // The cursor set during a mouse event's handlers is shown once they are done: they
+    // may set it several times over (once per figure looked at), and each change is a
+    // request to the window system.
+    void HoldCursor() { ++cursorHeld_; }
+    void ReleaseCursor();
+    void ShowCursor();
 
+    TCursor cursor_ = crDefault;
+    int cursorHeld_ = 0;
     TModalResult modalResult_ = mrNone;
     bool modal_ = false;
     bool shown_ = false;
