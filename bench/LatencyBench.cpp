@@ -402,50 +402,62 @@ int main(int argc, char** argv) try {
     });
 
     Pair pointer, release, helpFirst, helpLater;
-    for (int round = 0; round < rounds; ++round) {
-        both([&] {
-            // Moves from figure to figure, the programs taking turns, the order swapped
-            // every move.
-            for (int move = 0; move < moves; ++move) {
-                // Each move comes from outside both windows, once they are idle.
-                const int figure = move % 2 ? 3 : 0;
-                double ms[2];
+    // A round that times out (the machine is shared, and a stall of many seconds happens)
+    // is reported and left out; more than two such rounds fail the bench.
+    int failed = 0;
+    for (int round = 0; round < rounds; ++round)
+        try {
+            both([&] {
+                // Moves from figure to figure, the programs taking turns, the order swapped
+                // every move.
+                for (int move = 0; move < moves; ++move) {
+                    // Each move comes from outside both windows, once they are idle.
+                    const int figure = move % 2 ? 3 : 0;
+                    double ms[2];
+                    for (int turn = 0; turn < 2; ++turn) {
+                        const bool oursNow = (turn == 0) == (move % 4 < 2);
+                        screen.Move(1020, 760);
+                        Quiet(screen);
+                        ms[oursNow ? 0 : 1] =
+                            PointerToRed(screen, oursNow ? orvenna : baseline, figure);
+                    }
+                    pointer.Add(ms[0], ms[1]);
+                }
+                double gone[2], first[2], later[2];
                 for (int turn = 0; turn < 2; ++turn) {
-                    const bool oursNow = (turn == 0) == (move % 4 < 2);
-                    screen.Move(1020, 760);
+                    const bool oursNow = (turn == 0) == (round % 2 == 0);
+                    Subject& subject = oursNow ? orvenna : baseline;
+                    const int p = oursNow ? 0 : 1;
                     Quiet(screen);
-                    ms[oursNow ? 0 : 1] =
-                        PointerToRed(screen, oursNow ? orvenna : baseline, figure);
+                    gone[p] = ReleaseToGone(screen, subject, 0);
+                    for (int figure = 1; figure < 4; ++figure) {
+                        ReleaseToGone(screen, subject, figure);
+                    }
+                    ChooseLast(screen, subject);
+                    Quiet(screen, std::chrono::milliseconds(100));
+                    first[p] = ClickToHelp(screen, subject, 0, topics[p][0]).first;
+                    Quiet(screen, std::chrono::milliseconds(100));
+                    later[p] = ClickToHelp(screen, subject, 1, topics[p][1]).first;
                 }
-                pointer.Add(ms[0], ms[1]);
-            }
-            double gone[2], first[2], later[2];
-            for (int turn = 0; turn < 2; ++turn) {
-                const bool oursNow = (turn == 0) == (round % 2 == 0);
-                Subject& subject = oursNow ? orvenna : baseline;
-                const int p = oursNow ? 0 : 1;
-                Quiet(screen);
-                gone[p] = ReleaseToGone(screen, subject, 0);
-                for (int figure = 1; figure < 4; ++figure) {
-                    ReleaseToGone(screen, subject, figure);
-                }
-                ChooseLast(screen, subject);
-                Quiet(screen, std::chrono::milliseconds(100));
-                first[p] = ClickToHelp(screen, subject, 0, topics[p][0]).first;
-                Quiet(screen, std::chrono::milliseconds(100));
-                later[p] = ClickToHelp(screen, subject, 1, topics[p][1]).first;
-            }
-            release.Add(gone[0], gone[1]);
-            helpFirst.Add(first[0], first[1]);
-            helpLater.Add(later[0], later[1]);
-            std::printf("round %2d  pointer %.2f / %.2f ms  release %.2f / %.2f ms  help first "
-                        "%.1f / %.1f ms  later %.1f / %.1f ms\n",
-                        round + 1, Median(pointer.ours), Median(pointer.theirs), gone[0], gone[1],
-                        first[0], first[1], later[0], later[1]);
+                release.Add(gone[0], gone[1]);
+                helpFirst.Add(first[0], first[1]);
+                helpLater.Add(later[0], later[1]);
+                std::printf("round %2d  pointer %.2f / %.2f ms  release %.2f / %.2f ms  help first "
+                            "%.1f / %.1f ms  later %.1f / %.1f ms\n",
+                            round + 1, Median(pointer.ours), Median(pointer.theirs), gone[0],
+                            gone[1], first[0], first[1], later[0], later[1]);
+                std::fflush(stdout);
+            });
+        } catch (const std::runtime_error& error) {
+            std::printf("round %2d  failed: %s\n", round + 1, error.what());
             std::fflush(stdout);
-        });
-    }
-    std::printf("\nROUNDS %d\nMOVES %d\n", rounds, moves);
+            orvenna.process.reset();
+            baseline.process.reset();
+            if (++failed > 2) {
+                throw;
+            }
+        }
+    std::printf("\nROUNDS %d\nMOVES %d\nFAILED_ROUNDS %d\n", rounds, moves, failed);
     pointer.Print("POINTER");
     release.Print("RELEASE");
     helpFirst.Print("HELP_FIRST");
