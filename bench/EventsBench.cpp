@@ -3,17 +3,21 @@
 // the same five outlines and titles straight into an image of the client area's size.
 //
 //   orvenna_events_bench [Google Benchmark options]   timings, then each ratio to the floor
-//   orvenna_events_bench --callgrind=highlight|floor  one operation between callgrind's
+//   orvenna_events_bench --callgrind=OPERATION        one operation between callgrind's
 //                                                     collection toggles (run it under
-//                                                     valgrind --collect-atstart=no)
+//                                                     valgrind --collect-atstart=no):
+//                                                     highlight, highlight-paint, repaint,
+//                                                     choice or floor
 //   orvenna_events_bench --images=FILE.png            the surface after a highlight move
 //                                                     and the floor's image, side by side
 #include "Forms.h"
+#include "HelpViewer.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
 
 #include <QPainter>
+#include <QTextEdit>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstring>
@@ -165,11 +169,36 @@ void BM_Floor(benchmark::State& state) {
     }
 }
 
+// The floor of a first choice, whose messages change: the floor's drawing, and the same
+// messages set on a plain text box of the same size, shown in a window of its own.
+void BM_FloorWithText(benchmark::State& state) {
+    Form1->N1Click();
+    Floor floor;
+    QTextEdit box;
+    box.setReadOnly(true);
+    box.setFixedSize(Form1->Memo1->size());
+    box.setFont(Form1->Memo1->font());
+    box.show();
+    const QString text =
+        QStringLiteral("Проранжируйте оставшиеся фигуры в порядке вашего предпочтения\n\n"
+                       "Последняя фигура, которую вы выберите, будет явно не вашей формой\n");
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        floor.Draw();
+        box.setPlainText(text);
+        benchmark::DoNotOptimize(floor.image.constBits());
+    }
+    if (box.toPlainText() != text) {
+        Fail(state, "the text box does not hold the messages");
+    }
+}
+
 BENCHMARK(BM_HighlightMove)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_MoveOutsideBand)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_Choice)->Arg(1)->Arg(3)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_Repaint)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_Floor)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_FloorWithText)->Unit(benchmark::kNanosecond);
 
 // Shows the usual console report and keeps each benchmark's median CPU time (or its
 // only time, when it ran once).
@@ -208,6 +237,50 @@ int CountInstructions(const char* what) {
         MoveInsideBand(64);
         CALLGRIND_TOGGLE_COLLECT;
         return HotFigure == 1 ? 0 : 1;
+    }
+    // The move as the window shows it: the handler, then the paint it asked for.
+    if (std::strcmp(what, "highlight-paint") == 0) {
+        for (int step = 0; step < 64; ++step) {
+            MoveInsideBand(step);
+            QCoreApplication::processEvents();
+        }
+        CALLGRIND_TOGGLE_COLLECT;
+        MoveInsideBand(64);
+        QCoreApplication::processEvents();
+        CALLGRIND_TOGGLE_COLLECT;
+        return 0;
+    }
+    if (std::strcmp(what, "repaint") == 0) {
+        for (int step = 0; step < 64; ++step) {
+            Area()->Invalidate();
+            Area()->repaint();
+        }
+        CALLGRIND_TOGGLE_COLLECT;
+        Area()->Invalidate();
+        Area()->repaint();
+        CALLGRIND_TOGGLE_COLLECT;
+        return 0;
+    }
+    if (std::strcmp(what, "choice") == 0) {
+        for (int step = 0; step <= 64; ++step) {
+            Figures[1].Color = clRed;
+            HotFigure = 1;
+            NextRank = 1;
+            if (step == 64) {
+                CALLGRIND_TOGGLE_COLLECT;
+            }
+            Area()->MouseRelease(Qt::LeftButton, Qt::NoButton, Qt::NoModifier, CentreX(1), kBandY);
+        }
+        CALLGRIND_TOGGLE_COLLECT;
+        return Figures[1].Color == clBtnFace ? 0 : 1;
+    }
+    // The help window's first topic: the window made, the topic read and shown.
+    if (std::strcmp(what, "help") == 0) {
+        CALLGRIND_TOGGLE_COLLECT;
+        ShowHelpTopic(Form1, QStringLiteral("Base.db"), 10);
+        QCoreApplication::processEvents();
+        CALLGRIND_TOGGLE_COLLECT;
+        return HelpViewerWindow() && HelpViewerWindow()->Error() == THelpError::None ? 0 : 1;
     }
     if (std::strcmp(what, "floor") == 0) {
         Floor floor;

@@ -15,8 +15,8 @@
 //
 // Prints a line per run, then "KEY value" lines for the bench script; exits non-zero
 // when a run fails.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "XBench.h"
+
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
 
@@ -40,37 +40,14 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace xbench;
 
 // Orvenna's client area, below its menu bar, and where its figures stand in it.
 constexpr int kClientHeight = 247;
 constexpr int kFigureCentres[] = {35, 110, 185, 280, 380};
 constexpr int kBandTop = 10, kBandBottom = 60, kTitlesBottom = 80;
-
-double Milliseconds(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-long PeakResidentKiB(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) {
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-        }
-    }
-    return -1;
-}
 
 // CPU time the process's threads have used so far, in milliseconds.
 double CpuMilliseconds(pid_t pid) {
@@ -91,18 +68,6 @@ double CpuMilliseconds(pid_t pid) {
     }
     return total;
 }
-
-// Windows that go away while we look at them are no error here.
-int IgnoreErrors(Display*, XErrorEvent*) {
-    return 0;
-}
-
-struct Frame {
-    int width = 0, height = 0;
-    std::vector<std::uint32_t> pixels;
-
-    bool operator==(const Frame&) const = default;
-};
 
 class Server {
   public:
@@ -180,38 +145,7 @@ class Server {
     Window Main() const { return main_; }
     Clock::time_point Mapped() const { return mapped_; }
 
-    Frame Grab() const {
-        Frame frame;
-        XWindowAttributes attributes;
-        if (!main_ || !XGetWindowAttributes(display_, main_, &attributes) ||
-            attributes.map_state != IsViewable) {
-            return frame;
-        }
-        XImage* image = XGetImage(display_, main_, 0, 0, unsigned(attributes.width),
-                                  unsigned(attributes.height), AllPlanes, ZPixmap);
-        if (!image) {
-            return frame;
-        }
-        frame.width = attributes.width;
-        frame.height = attributes.height;
-        frame.pixels.resize(std::size_t(frame.width) * std::size_t(frame.height));
-        for (int y = 0; y < frame.height; ++y) {
-            std::uint32_t* row = frame.pixels.data() + std::size_t(y) * std::size_t(frame.width);
-            if (image->bits_per_pixel == 32) {
-                std::memcpy(row, image->data + std::ptrdiff_t(y) * image->bytes_per_line,
-                            std::size_t(frame.width) * 4);
-                for (int x = 0; x < frame.width; ++x) {
-                    row[x] &= 0xFFFFFFu;
-                }
-            } else {
-                for (int x = 0; x < frame.width; ++x) {
-                    row[x] = std::uint32_t(XGetPixel(image, x, y)) & 0xFFFFFFu;
-                }
-            }
-        }
-        XDestroyImage(image);
-        return frame;
-    }
+    Frame Grab() const { return xbench::Grab(display_, main_); }
 
     // Where the main window's top left corner is on the screen.
     std::pair<int, int> Origin() const {
@@ -227,38 +161,6 @@ class Server {
     int damageEvent_ = 0;
     Window main_ = 0;
     Clock::time_point mapped_;
-};
-
-struct Process {
-    pid_t pid = -1;
-    Clock::time_point started;
-
-    explicit Process(const std::string& path) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-        started = Clock::now();
-        const int error = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (error != 0) {
-            throw std::runtime_error("cannot start " + path + ": " + std::strerror(error));
-        }
-    }
-    Process(const Process&) = delete;
-    ~Process() {
-        kill(pid, SIGTERM);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        // Lets the X server finish with the client before the next one starts.
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-
-    bool Running() const {
-        int status = 0;
-        return waitpid(pid, &status, WNOHANG) == 0;
-    }
 };
 
 struct Program {

@@ -2,13 +2,19 @@
 # Orvenna's benchmarks, all in one go:
 #   1. start-up to the first frame and peak resident memory, against the baseline program,
 #      in a private Xvfb, the two programs taking turns;
-#   2. per event: the main window's handlers against a floor (QPainter drawing the same
+#   2. what the user feels, in the same Xvfb: from an XTEST motion onto a figure to its
+#      red outline on the screen, from a release to the chosen figure gone, and from a
+#      click in the result to the help topic shown, against the figures baseline (a plain
+#      QPainter widget and a plain QTextBrowser window), the two programs taking turns;
+#   3. per event: the main window's handlers against a floor (QPainter drawing the same
 #      figures into an image), with Google Benchmark, and callgrind's instruction count of
 #      one highlight move.
 # Builds what it needs (Release, -O2) in build-bench/, prints each ratio against its
 # target, rewrites bench/RESULTS.md, and exits non-zero when a target is missed.
 #
-#   bash bench/run.sh                 ORVENNA_BENCH_RUNS=21 start-ups of each program (at least 15)
+#   bash bench/run.sh                 ORVENNA_BENCH_RUNS=21 start-ups of each program (at least 15),
+#                                     ORVENNA_BENCH_ROUNDS=15 rounds of ORVENNA_BENCH_MOVES=20
+#                                     moves, a choice and two help topics
 #   ORVENNA_BENCH_BUILD=dir bash bench/run.sh
 set -euo pipefail
 source "$(dirname "$0")/../scripts/setup.sh"
@@ -19,19 +25,26 @@ build=${ORVENNA_BENCH_BUILD:-$ORVENNA_ROOT/build-bench}
 runs=${ORVENNA_BENCH_RUNS:-21}
 test_runs=${ORVENNA_BENCH_TEST_RUNS:-3}
 repetitions=${ORVENNA_BENCH_REPETITIONS:-9}
+rounds=${ORVENNA_BENCH_ROUNDS:-15}
+moves=${ORVENNA_BENCH_MOVES:-20}
 out=$build/bench-results
 results=$ORVENNA_ROOT/bench/RESULTS.md
 
 # Targets: Orvenna's figure over the baseline's or the floor's, from one run.
-startup_target=1.15
-memory_target=1.10
+startup_target=1.05
+memory_target=1.05
+pointer_target=1.10
+help_target=1.10
 highlight_target=1.5
+repaint_target=1.5
+choice_target=1.2
 
 echo "== Building (Release, -O2) in $build"
 cmake -S "$ORVENNA_ROOT" -B "$build" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_FLAGS_RELEASE="-O2 -g -DNDEBUG" >/dev/null
 cmake --build "$build" --parallel "$(nproc)" \
-  --target orvenna orvenna_baseline orvenna_events_bench orvenna_startup_bench
+  --target orvenna orvenna_baseline orvenna_figures_baseline orvenna_events_bench \
+  orvenna_startup_bench orvenna_latency_bench
 mkdir -p "$out"
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 
@@ -48,6 +61,11 @@ done
 DISPLAY=:$(head -n1 "$display_file") "$build/bin/orvenna_startup_bench" \
   "$build/bin/orvenna" "$build/bin/orvenna_baseline" "$runs" "$test_runs" |
   tee "$out/startup.txt"
+
+echo "== Pointer to pixels and click to help: $rounds rounds, the programs taking turns"
+DISPLAY=:$(head -n1 "$display_file") "$build/bin/orvenna_latency_bench" \
+  "$build/bin/orvenna" "$build/bin/orvenna_figures_baseline" "$build/bin/Base.db" \
+  "$rounds" "$moves" | tee "$out/latency.txt"
 kill "$xvfb" 2>/dev/null || true
 
 echo "== Per event: Google Benchmark, $repetitions repetitions interleaved"
@@ -69,6 +87,7 @@ echo "highlight move: $highlight_ir instructions; floor: $floor_ir"
 
 # --- Figures ------------------------------------------------------------------------
 value() { awk -v key="$1" '$1 == key { print $2 }' "$out/startup.txt"; }
+felt() { awk -v key="$1" '$1 == key { print $2 }' "$out/latency.txt"; }
 event_ns() { awk -v name="$1" '$1 == "EVENT" && $2 == name { print $3 }' "$out/events.txt"; }
 event_ratio() { awk -v name="$1" '$1 == "EVENT" && $2 == name { print $4 }' "$out/events.txt"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
@@ -76,7 +95,10 @@ meets() { awk -v r="$1" -v t="$2" 'BEGIN { exit !(r <= t) }'; }
 
 startup_ratio=$(value STARTUP_RATIO)
 memory_ratio=$(value MEMORY_RATIO)
+memory_test_ratio=$(ratio "$(value MEMORY_AFTER_TEST_KIB)" "$(value MEMORY_BASELINE_KIB)")
 highlight_ratio=$(event_ratio BM_HighlightMove)
+repaint_ratio=$(event_ratio BM_Repaint)
+choice_ratio=$(ratio "$(event_ns BM_Choice/1)" "$(event_ns BM_FloorWithText)")
 ir_ratio=$(ratio "$highlight_ir" "$floor_ir")
 
 missed=0
@@ -93,8 +115,15 @@ check() { # check <label> <ratio> <target>
 echo
 echo "== Targets"
 check "Start-up to the first frame, Orvenna / baseline" "$startup_ratio" "$startup_target"
-check "Peak memory after the first frame, Orvenna / baseline" "$memory_ratio" "$memory_target"
+check "Peak memory after a whole test, Orvenna / baseline" "$memory_test_ratio" "$memory_target"
+check "Pointer onto a figure to its red outline on the screen" "$(felt POINTER_RATIO)" \
+  "$pointer_target"
+check "Click to the painted help topic, the first time" "$(felt HELP_FIRST_RATIO)" "$help_target"
+check "Click to the painted help topic, a later time" "$(felt HELP_LATER_RATIO)" "$help_target"
 check "Highlight move with its repaint / floor" "$highlight_ratio" "$highlight_target"
+check "Whole repaint after an expose / floor" "$repaint_ratio" "$repaint_target"
+check "First choice / floor with the messages set on a text box" "$choice_ratio" \
+  "$choice_target"
 
 # --- bench/RESULTS.md ---------------------------------------------------------------
 cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
@@ -109,25 +138,33 @@ fi
 event_row() { # event_row <label> <benchmark>
   printf '| %s | %s | %s |\n' "$1" "$(event_ns "$2")" "$(event_ratio "$2")"
 }
+# The previous run stays below this one, so that two runs in a row can be compared.
+previous=""
+if [ -f "$results" ]; then
+  previous=$(awk '/^<!-- previous run -->/ { exit } /^## This run/ { keep = 1 } keep' "$results")
+fi
 {
   echo "# Benchmark results"
   echo
   echo "Written by \`bash bench/run.sh\`; run it again to refresh this file rather than editing it."
+  echo "The latest run comes first, the one before it below."
+  echo
+  echo "## This run"
   echo
   echo "- Date: $(date -u '+%Y-%m-%d %H:%M UTC')"
-  echo "- Command: \`bash bench/run.sh\` (ORVENNA_BENCH_RUNS=$runs, ORVENNA_BENCH_TEST_RUNS=$test_runs, ORVENNA_BENCH_REPETITIONS=$repetitions)"
+  echo "- Command: \`bash bench/run.sh\` (ORVENNA_BENCH_RUNS=$runs, ORVENNA_BENCH_TEST_RUNS=$test_runs, ORVENNA_BENCH_ROUNDS=$rounds, ORVENNA_BENCH_MOVES=$moves, ORVENNA_BENCH_REPETITIONS=$repetitions)"
   echo "- Commit: $commit"
   echo "- Machine: $cpu, $(nproc) cores, $memory; $os, Linux $(uname -r); Qt $qt; $compiler"
   echo "- Load average before the run: $load_before (the machine is shared: absolute times are noisy, ratios within one run are what counts)"
   echo "- Build: Release (-O2)"
   echo
-  echo "## Targets"
+  echo "### Targets"
   echo
   echo "| Ratio | This run | Target | |"
   echo "|---|---|---|---|"
   printf '%s\n' "${verdicts[@]}"
   echo
-  echo "## Start-up and memory"
+  echo "### Start-up and memory"
   echo
   echo "Under Xvfb, from starting the process to its main window being mapped and showing its"
   echo "first frame in full; $runs runs of each program, taking turns, the order swapped every"
@@ -143,7 +180,30 @@ event_row() { # event_row <label> <benchmark>
   echo "| Peak resident memory then (KiB) | $(value MEMORY_ORVENNA_KIB) | $(value MEMORY_BASELINE_KIB) | $memory_ratio |"
   echo "| Peak resident memory after a whole test, clicked through (KiB, $(value TEST_RUNS) runs) | $(value MEMORY_AFTER_TEST_KIB) | | $(ratio "$(value MEMORY_AFTER_TEST_KIB)" "$(value MEMORY_BASELINE_KIB)") |"
   echo
-  echo "## Per event"
+  echo "### What the user feels"
+  echo
+  echo "Under Xvfb, Orvenna and the figures baseline (bench/baseline/FiguresBaseline.cpp: a"
+  echo "plain QWidget of the client area's size drawing the same five outlines and titles with"
+  echo "QPainter, repainting itself whole on each move, and opening a plain QTextBrowser"
+  echo "window with the topic's text read from the same SQLite help file) run side by side;"
+  echo "each measure is taken on one, then on the other, the order swapped each time. A"
+  echo "measure runs from the XTEST event to the look at the window's pixels, after a"
+  echo "Damage report, that finds them changed as expected. $rounds rounds, each with a fresh"
+  echo "pair of programs, $moves moves, a first choice and two help topics; ratios are the"
+  echo "medians of the pairwise ratios."
+  echo
+  echo "| Median | Orvenna (ms) | Baseline (ms) | Ratio | Pairs |"
+  echo "|---|---|---|---|---|"
+  felt_row() { # felt_row <label> <key>
+    printf '| %s | %s | %s | %s | %s |\n' "$1" "$(felt "$2_ORVENNA_MS")" \
+      "$(felt "$2_BASELINE_MS")" "$(felt "$2_RATIO")" "$(felt "$2_PAIRS")"
+  }
+  felt_row "Motion onto a figure to its red outline on the screen" POINTER
+  felt_row "Release over it (the first choice) to the figure gone" RELEASE
+  felt_row "Release in the result to the help topic shown, the first time" HELP_FIRST
+  felt_row "The same, a later time (the help window closed before)" HELP_LATER
+  echo
+  echo "### Per event"
   echo
   echo "Google Benchmark, CPU time, median of $repetitions repetitions run in random order, on"
   echo "Qt's offscreen platform. Each event goes through the layer as the window system delivers"
@@ -158,9 +218,16 @@ event_row() { # event_row <label> <benchmark>
   event_row "Choice of the third figure" BM_Choice/3
   event_row "Repaint of the whole client area, as after an expose" BM_Repaint
   event_row "Floor" BM_Floor
+  event_row "Floor, and the first choice's messages set on a plain text box" BM_FloorWithText
   echo
   echo "Callgrind, one highlight move after 64 others: $highlight_ir instructions; the floor:"
-  echo "$floor_ir; ratio $ir_ratio."
+  echo "$floor_ir; ratio $ir_ratio. The first choice against the floor with the messages set"
+  echo "on a plain text box: $choice_ratio."
+  if [ -n "$previous" ]; then
+    echo
+    echo "<!-- previous run -->"
+    printf '%s\n' "$previous" | sed -e '1s/^## This run/## The run before/'
+  fi
 } >"$results"
 echo
 echo "Wrote $results"

@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStaticText>
+#include <QStyle>
 #include <QTextBlock>
 #include <QTextLayout>
 
@@ -44,6 +46,41 @@ void LoadFontColor(QWidget* control) {
         control->setPalette(palette);
     }
 }
+
+// A status bar panel's text. Its glyphs are placed once, when the text changes, not on
+// every paint: the status bar is repainted whenever the window is, and shaping the
+// text anew each time cost as much as drawing the five figures.
+class TStatusText : public QLabel {
+  public:
+    using QLabel::QLabel;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        if (text().isEmpty()) {
+            return;
+        }
+        if (shown_.text() != text() || shownFont_ != font()) {
+            shown_.setText(text());
+            shown_.setTextFormat(Qt::PlainText);
+            shown_.prepare(QTransform(), font());
+            shownFont_ = font();
+        }
+        // Where a label puts its text: on the left, centred in height.
+        const QRect area = contentsRect();
+        const QFontMetricsF metrics(font());
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(
+            palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+        painter.setClipRect(area);
+        painter.drawStaticText(
+            QPointF(area.left(), area.top() + (area.height() - metrics.height()) / 2), shown_);
+    }
+
+  private:
+    QStaticText shown_;
+    QFont shownFont_;
+};
 
 } // namespace
 
@@ -97,7 +134,13 @@ TMemo::TMemo(QWidget* parent)
       SelStart([this] { return textCursor().position(); },
                [this](const int& position) {
                    QTextCursor cursor = textCursor();
-                   cursor.setPosition(std::clamp(position, 0, document()->characterCount() - 1));
+                   const int wanted = std::clamp(position, 0, document()->characterCount() - 1);
+                   // Already there with nothing selected: setting it again would only
+                   // repaint the box (the main window sets it on every mouse move).
+                   if (cursor.position() == wanted && !cursor.hasSelection()) {
+                       return;
+                   }
+                   cursor.setPosition(wanted);
                    setTextCursor(cursor);
                }),
       lines_(Lines) {
@@ -121,6 +164,36 @@ void TMemo::Loaded() {
     option.setAlignment(alignment);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     document()->setDefaultTextOption(option);
+}
+
+bool TMemo::event(QEvent* event) {
+    // The box's frame, as the style draws it: a one-pixel line just darker than the
+    // window's colour. The style strokes it as a path, which cost more than drawing the
+    // five figures; four filled edges give the same pixels.
+    if (event->type() == QEvent::Paint && frameShape() == QFrame::StyledPanel &&
+        style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0) {
+        const QRect r = frameRect();
+        const QColor outline = palette().color(QPalette::Window).darker(140).lighter(108);
+        QPainter painter(this);
+        painter.fillRect(QRect(r.left(), r.top(), r.width(), 1), outline);
+        painter.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), outline);
+        painter.fillRect(QRect(r.left(), r.top(), 1, r.height()), outline);
+        painter.fillRect(QRect(r.right(), r.top(), 1, r.height()), outline);
+        return true;
+    }
+    return QTextEdit::event(event);
+}
+
+void TMemo::paintEvent(QPaintEvent* event) {
+    // The lines keep their glyphs between paints: by default a laid-out line is shaped
+    // again on every paint, which made repainting the messages cost more than drawing
+    // the figures. A line laid out anew after an edit is shaped once more, then kept.
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        if (QTextLayout* layout = block.layout()) {
+            layout->setCacheEnabled(true);
+        }
+    }
+    QTextEdit::paintEvent(event);
 }
 
 LRESULT TMemo::Perform(UINT message, WPARAM wParam, LPARAM) {
@@ -176,7 +249,7 @@ void TStatusBar::Loaded() {
     setSizeGripEnabled(property("SizeGrip").toBool());
     const QStringList widths = property("Panels").toString().split(u',', Qt::SkipEmptyParts);
     for (qsizetype i = 0; i < widths.size(); ++i) {
-        auto* label = new QLabel(this);
+        auto* label = new TStatusText(this);
         label->setObjectName(QStringLiteral("Panel%1").arg(i));
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, ColorToRGB(clBtnText));

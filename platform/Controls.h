@@ -56,6 +56,10 @@ class TMemo : public QTextEdit {
 
     void Loaded();
 
+  protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
   private:
     std::unique_ptr<TMemoLines> lines_;
 };

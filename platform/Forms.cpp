@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 #include <QStyleFactory>
 #include <QWindow>
@@ -199,13 +200,29 @@ QPalette ClassicPalette() {
 
 // --- TClientArea ---------------------------------------------------------------------
 
+// Holds the form's cursor changes until the mouse event's handlers are done.
+class TClientArea::THeldCursor {
+  public:
+    explicit THeldCursor(TForm* form) : form_(form) { form_->HoldCursor(); }
+    THeldCursor(const THeldCursor&) = delete;
+    ~THeldCursor() {
+        if (form_) {
+            form_->ReleaseCursor();
+        }
+    }
+
+  private:
+    QPointer<TForm> form_;
+};
+
 TClientArea::TClientArea(QWidget* parent) : QWidget(parent), canvas_(&surface_) {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     canvas_.OnChange = [this](const QRect& rect) {
         if (!painting_) {
             // At a scale that is not whole, a pixel's block reaches into its neighbours.
-            update(WholeScale() ? rect : rect.adjusted(-1, -1, 1, 1));
+            changed_ |= WholeScale() ? rect : rect.adjusted(-1, -1, 1, 1);
+            update(changed_);
             emit Drawn();
         }
     };
@@ -246,7 +263,8 @@ void TClientArea::Invalidate(const QRect& rect) {
     update(rect);
 }
 
-void TClientArea::paintEvent(QPaintEvent*) {
+void TClientArea::paintEvent(QPaintEvent* event) {
+    changed_ = QRect();
     if (canvas_.Scale() != devicePixelRatioF()) {
         // Moved to a screen of another scale: drawn anew at the new one.
         ResetSurface(palette().color(QPalette::Window));
@@ -276,6 +294,7 @@ void TClientArea::paintEvent(QPaintEvent*) {
     // The image's pixels go to the screen's one to one: from the whole device pixel at
     // or above the area's place, which lies between two where the scale is not whole.
     QPainter painter(this);
+    painter.setClipRect(event->rect());
     const qreal scale = canvas_.Scale();
     const QPointF place = QPointF(mapTo(window(), QPoint(0, 0))) * scale;
     const QPointF shift(place.x() - std::floor(place.x()), place.y() - std::floor(place.y()));
@@ -308,6 +327,7 @@ void TClientArea::MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modi
     EndLostCapture(buttons);
     TForm* form = Form();
     if (form && Reaches(x, y)) {
+        const THeldCursor held(form);
         Guarded([&] {
             emit form->OnMouseMove(form, ShiftState(buttons, modifiers), ToInt32(x), ToInt32(y));
         });
@@ -331,6 +351,7 @@ void TClientArea::MouseRelease(Qt::MouseButton button, Qt::MouseButtons buttons,
     }
     TForm* form = Form();
     if (form && reaches) {
+        const THeldCursor held(form);
         Guarded([&] {
             emit form->OnMouseUp(form, ButtonOf(button), ShiftState(buttons, modifiers), ToInt32(x),
                                  ToInt32(y));
@@ -361,17 +382,13 @@ void TClientArea::mouseReleaseEvent(QMouseEvent* event) {
 
 TForm::TForm(QWidget* owner)
     : QMainWindow(owner), Canvas(nullptr),
-      Cursor(
-          [this] {
-              const TClientArea* area = ClientArea();
-              return area && area->cursor().shape() == Qt::PointingHandCursor ? crHandPoint
-                                                                              : crDefault;
-          },
-          [this](const TCursor& cursor) {
-              if (TClientArea* area = ClientArea()) {
-                  area->setCursor(cursor == crHandPoint ? Qt::PointingHandCursor : Qt::ArrowCursor);
-              }
-          }),
+      Cursor([this] { return cursor_; },
+             [this](const TCursor& cursor) {
+                 cursor_ = cursor == crHandPoint ? crHandPoint : crDefault;
+                 if (cursorHeld_ == 0) {
+                     ShowCursor();
+                 }
+             }),
       ModalResult([this] { return modalResult_; },
                   [this](const TModalResult& result) {
                       modalResult_ = result;
@@ -381,6 +398,20 @@ TForm::TForm(QWidget* owner)
                   }) {}
 
 TForm::~TForm() = default;
+
+void TForm::ShowCursor() {
+    TClientArea* area = ClientArea();
+    const Qt::CursorShape shape = cursor_ == crHandPoint ? Qt::PointingHandCursor : Qt::ArrowCursor;
+    if (area && area->cursor().shape() != shape) {
+        area->setCursor(shape);
+    }
+}
+
+void TForm::ReleaseCursor() {
+    if (--cursorHeld_ == 0) {
+        ShowCursor();
+    }
+}
 
 TClientArea* TForm::ClientArea() const {
     return qobject_cast<TClientArea*>(centralWidget());

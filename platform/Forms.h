@@ -68,6 +68,7 @@ class TClientArea : public QWidget {
     void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
+    class THeldCursor;
     TForm* Form() const;
     bool WholeScale() const;
     bool Reaches(std::int64_t x, std::int64_t y) const;
@@ -78,6 +79,9 @@ class TClientArea : public QWidget {
     QImage surface_;
     TCanvas canvas_;
     QRegion invalid_;
+    // What the canvas changed since the last paint, as one rectangle: it goes to the
+    // screen in one piece rather than as a copy per figure and title.
+    QRect changed_;
     bool painting_ = false;
     bool captured_ = false;
 };
@@ -130,6 +134,8 @@ class TForm : public QMainWindow {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    friend class TClientArea;
+
     // F10 opens the menu bar's first menu; with KeyPreview the key handler sees the
     // key. Returns whether the key was used up.
     bool PreviewKey(QKeyEvent* event);
@@ -140,7 +146,15 @@ class TForm : public QMainWindow {
     QMargins FrameMargins() const;
     // Places the window again once the window manager tells its frame's real margins.
     void PlaceOnceFramed(QObject* watched, QEvent* event);
+    // The cursor set during a mouse event's handlers is shown once they are done: they
+    // may set it several times over (once per figure looked at), and each change is a
+    // request to the window system.
+    void HoldCursor() { ++cursorHeld_; }
+    void ReleaseCursor();
+    void ShowCursor();
 
+    TCursor cursor_ = crDefault;
+    int cursorHeld_ = 0;
     TModalResult modalResult_ = mrNone;
     bool modal_ = false;
     bool shown_ = false;

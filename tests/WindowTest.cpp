@@ -327,3 +327,53 @@ TEST_F(WindowTest, ExitClosesTheMainWindowAndEndsTheApplication) {
     Form1->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
 }
+
+// The text box and the status panel paint themselves without the style's help, for
+// speed; they must look exactly as the style draws a plain text box and label.
+TEST_F(WindowTest, TheMessagesAndTheStatusLookAsTheStyleDrawsThem) {
+    TMemo* memo = Form1->Memo1;
+    QTextEdit plainBox;
+    plainBox.setPalette(memo->palette());
+    plainBox.setFont(memo->font());
+    plainBox.setFrameStyle(memo->frameStyle());
+    plainBox.setFixedSize(memo->size());
+    const QImage ours = memo->grab().toImage();
+    const QImage theirs = plainBox.grab().toImage();
+    ASSERT_EQ(ours.size(), theirs.size());
+    for (int x = 0; x < ours.width(); ++x) {
+        for (int y : {0, ours.height() - 1}) {
+            ASSERT_EQ(ours.pixel(x, y), theirs.pixel(x, y)) << "frame at " << x << "," << y;
+        }
+    }
+    for (int y = 0; y < ours.height(); ++y) {
+        for (int x : {0, ours.width() - 1}) {
+            ASSERT_EQ(ours.pixel(x, y), theirs.pixel(x, y)) << "frame at " << x << "," << y;
+        }
+    }
+
+    auto* panel = Form1->StatusBar1->findChild<QLabel*>("Panel0");
+    ASSERT_NE(panel, nullptr);
+    ASSERT_FALSE(panel->text().isEmpty());
+    QLabel plainLabel(panel->text());
+    plainLabel.setPalette(panel->palette());
+    plainLabel.setFont(panel->font());
+    plainLabel.setFixedSize(panel->size());
+    // The same pixels: the text where a label puts it, in the same colour.
+    EXPECT_EQ(panel->grab().toImage().convertToFormat(QImage::Format_RGB32),
+              plainLabel.grab().toImage().convertToFormat(QImage::Format_RGB32));
+}
+
+// Set outside a mouse event, the cursor shows at once; set by a move's handlers, it shows
+// as they left it.
+TEST_F(WindowTest, TheCursorShowsAsLastSet) {
+    Form1->Cursor = crHandPoint;
+    EXPECT_EQ(Form1->Client->cursor().shape(), Qt::PointingHandCursor);
+    Form1->Cursor = crDefault;
+    EXPECT_EQ(Form1->Client->cursor().shape(), Qt::ArrowCursor);
+    Form1->ClientArea()->MouseMove(Qt::NoButton, Qt::NoModifier, 280, 35);
+    EXPECT_EQ(TCursor(Form1->Cursor), crHandPoint);
+    EXPECT_EQ(Form1->Client->cursor().shape(), Qt::PointingHandCursor);
+    Form1->ClientArea()->MouseMove(Qt::NoButton, Qt::NoModifier, 222, 35);
+    EXPECT_EQ(TCursor(Form1->Cursor), crDefault);
+    EXPECT_EQ(Form1->Client->cursor().shape(), Qt::ArrowCursor);
+}
