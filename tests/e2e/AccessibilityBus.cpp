@@ -56,46 +56,13 @@ std::set<std::string> Words(const std::string& list) {
 AccessibilityBus::AccessibilityBus(const std::string& display,
                                    const std::filesystem::path& logDirectory)
     : display_(display) {
-    int ready[2];
-    if (::pipe2(ready, O_CLOEXEC) != 0) {
-        throw std::runtime_error("AccessibilityBus: pipe");
-    }
     // The daemon writes its address to descriptor 3 once it accepts connections; the
     // services it starts (the accessibility bus) inherit DISPLAY from it.
     ProcessOptions options;
     options.argv = {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=3"};
     options.environment = {{"DISPLAY", display}};
     options.log = logDirectory / "dbus.log";
-    options.passFd = ready[1];
-    try {
-        daemon_ = std::make_unique<Process>(options);
-    } catch (...) {
-        ::close(ready[0]);
-        ::close(ready[1]);
-        throw;
-    }
-    ::close(ready[1]);
-    std::string address;
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (std::chrono::steady_clock::now() < deadline && address.find('\n') == std::string::npos) {
-        pollfd wait{ready[0], POLLIN, 0};
-        if (::poll(&wait, 1, 100) <= 0) {
-            continue;
-        }
-        char buffer[256];
-        const ssize_t got = ::read(ready[0], buffer, sizeof buffer);
-        if (got <= 0) {
-            break;
-        }
-        address.append(buffer, std::size_t(got));
-    }
-    ::close(ready[0]);
-    if (address.find('\n') == std::string::npos) {
-        daemon_->Stop();
-        throw std::runtime_error("dbus-daemon did not start (" + daemon_->Status() + "):\n" +
-                                 daemon_->Log());
-    }
-    address_ = address.substr(0, address.find('\n'));
+    address_ = StartUntilReady(daemon_, options, "dbus-daemon");
 }
 
 AccessibilityBus::~AccessibilityBus() {

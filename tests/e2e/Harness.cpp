@@ -232,24 +232,17 @@ TemporaryDirectory::~TemporaryDirectory() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-// --- XvfbServer ------------------------------------------------------------------------
+// --- Processes that say when they are ready ----------------------------------------------
 
-XvfbServer::XvfbServer(const std::filesystem::path& logDirectory, int width, int height)
-    : width_(width), height_(height) {
+std::string StartUntilReady(std::unique_ptr<Process>& process, ProcessOptions options,
+                            const std::string& name) {
     int ready[2];
     if (::pipe2(ready, O_CLOEXEC) != 0) {
-        throw std::runtime_error(ErrnoText("Xvfb: pipe"));
+        throw std::runtime_error(ErrnoText(name + ": pipe"));
     }
-    // -displayfd: the server picks a free display number and writes it to descriptor 3
-    // once it accepts connections.
-    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    ProcessOptions options;
-    options.argv = {"Xvfb", "-displayfd", "3",   "-screen", "0",
-                    screen, "-nolisten",  "tcp", "-noreset"};
-    options.log = logDirectory / "xvfb.log";
     options.passFd = ready[1];
     try {
-        process_ = std::make_unique<Process>(options);
+        process = std::make_unique<Process>(options);
     } catch (...) {
         ::close(ready[0]);
         ::close(ready[1]);
@@ -257,27 +250,41 @@ XvfbServer::XvfbServer(const std::filesystem::path& logDirectory, int width, int
     }
     ::close(ready[1]);
 
-    std::string number;
+    std::string line;
     const auto deadline = Clock::now() + kPatience;
-    while (Clock::now() < deadline && number.find('\n') == std::string::npos) {
+    while (Clock::now() < deadline && line.find('\n') == std::string::npos) {
         pollfd wait{ready[0], POLLIN, 0};
         if (::poll(&wait, 1, 100) <= 0) {
             continue;
         }
-        char buffer[16];
+        char buffer[256];
         const ssize_t got = ::read(ready[0], buffer, sizeof buffer);
         if (got <= 0) {
-            break; // the server ended before it was ready
+            break; // the process ended before it was ready
         }
-        number.append(buffer, std::size_t(got));
+        line.append(buffer, std::size_t(got));
     }
     ::close(ready[0]);
-    if (number.find('\n') == std::string::npos) {
-        process_->Stop();
-        throw std::runtime_error("Xvfb did not start (" + process_->Status() + "):\n" +
-                                 process_->Log());
+    if (line.find('\n') == std::string::npos) {
+        process->Stop();
+        throw std::runtime_error(name + " did not start (" + process->Status() + "):\n" +
+                                 process->Log());
     }
-    display_ = ":" + number.substr(0, number.find('\n'));
+    return line.substr(0, line.find('\n'));
+}
+
+// --- XvfbServer ------------------------------------------------------------------------
+
+XvfbServer::XvfbServer(const std::filesystem::path& logDirectory, int width, int height)
+    : width_(width), height_(height) {
+    // -displayfd: the server picks a free display number and writes it to descriptor 3
+    // once it accepts connections.
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    ProcessOptions options;
+    options.argv = {"Xvfb", "-displayfd", "3",   "-screen", "0",
+                    screen, "-nolisten",  "tcp", "-noreset"};
+    options.log = logDirectory / "xvfb.log";
+    display_ = ":" + StartUntilReady(process_, options, "Xvfb");
 }
 
 XvfbServer::~XvfbServer() = default;

@@ -142,6 +142,13 @@ class Process {
     std::filesystem::path log_;
 };
 
+// Starts a process that says it is ready by writing one line to descriptor 3 (as Xvfb's
+// -displayfd and dbus-daemon's --print-address do) and returns that line, without its
+// end. If the process ends or says nothing within kPatience, it is stopped and the
+// error names it (`name`) with its log. `options.passFd` is set here.
+std::string StartUntilReady(std::unique_ptr<Process>& process, ProcessOptions options,
+                            const std::string& name);
+
 // Runs a command to its end; its exit code, or -1 if it did not end within `timeout`.
 // Its output is appended to `output` when given.
 int RunCommand(const std::vector<std::string>& argv, const std::string& display,
