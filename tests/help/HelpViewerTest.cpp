@@ -28,6 +28,15 @@ using namespace help_test;
 
 namespace {
 
+// The longest any topic within the help format's bounds may take to show. The sanitizers
+// make every instruction several times dearer, so their build allows four times as much:
+// still far below the seconds and minutes that an unbounded topic took.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr auto kWorstTopicBound = std::chrono::milliseconds(2000);
+#else
+constexpr auto kWorstTopicBound = std::chrono::milliseconds(500);
+#endif
+
 const std::map<ULONG_PTR, QString> kTopicTitles = {
     {10, "Квадрат"},       {20, "Треугольник"}, {30, "Круг"},
     {40, "Прямоугольник"}, {50, "Зигзаг"},      {60, "О тесте"},
@@ -478,8 +487,7 @@ TEST_F(HelpViewerTest, TheWorstTopicsWithinTheBoundsShowInUnderHalfASecond) {
             }
             ASSERT_EQ(Viewer().Error(), THelpError::None);
             EXPECT_GE(Viewer().Text().size(), 500);
-            EXPECT_LT(spent, std::chrono::milliseconds(500))
-                << "in " << size.width() << "×" << size.height();
+            EXPECT_LT(spent, kWorstTopicBound) << "in " << size.width() << "×" << size.height();
         }
     }
     std::printf("The slowest topic took %.0f ms: %s.\n", double(worst.count()) / 1000,
