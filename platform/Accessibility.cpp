@@ -610,7 +610,7 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
         }
     } else if (className == QLatin1String("TForm")) {
         auto* form = qobject_cast<TForm*>(object);
-        if (form && form->property("BorderStyle").toString() == QLatin1String("bsDialog")) {
+        if (form && Setting(form, "BorderStyle").toString() == QLatin1String("bsDialog")) {
             return new TAccessibleDialog(form);
         }
     } else if (className == QLatin1String("TLabel")) {

@@ -10,18 +10,144 @@
 #include <QStyle>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+const std::pair<const char*, TColor> kColorNames[] = {
+    {"clBlack", clBlack},           {"clRed", clRed},         {"clBlue", clBlue},
+    {"clWindowText", clWindowText}, {"clBtnFace", clBtnFace}, {"clBtnText", clBtnText},
+};
+
+// What a setting's value is: a number, true or false, numbers separated by commas, one
+// of the setting's names, or some of them separated by commas.
+enum class TValue { Number, Truth, Numbers, Name, Names };
+
+// A setting a description gives beyond Qt's own properties: the class of the objects it
+// belongs to, its name, its value, and the names the value may take.
+struct TSetting {
+    const char* owner;
+    const char* name;
+    TValue value;
+    QStringList names = {};
+};
+
+const std::vector<TSetting>& Settings() {
+    static const QStringList colors = [] {
+        QStringList names;
+        for (const auto& [name, color] : kColorNames) {
+            names << QLatin1String(name);
+        }
+        return names;
+    }();
+    static const QStringList bevels = {"bvNone", "bvLowered", "bvRaised"};
+    static const std::vector<TSetting> settings = {
+        {"TForm", "ClientWidth", TValue::Number},
+        {"TForm", "ClientHeight", TValue::Number},
+        {"TForm", "BorderStyle", TValue::Name, {"bsSingle", "bsDialog"}},
+        {"TForm", "BorderIcons", TValue::Names, {"biSystemMenu", "biMinimize"}},
+        {"TForm", "Color", TValue::Name, colors},
+        {"TForm", "Position", TValue::Name, {"poDesigned", "poScreenCenter", "poMainFormCenter"}},
+        {"TForm", "KeyPreview", TValue::Truth},
+        {"QWidget", "FontColor", TValue::Name, colors},
+        {"QWidget", "FontHeight", TValue::Number},
+        {"TMemo", "Alignment", TValue::Name, {"taLeftJustify", "taCenter", "taRightJustify"}},
+        {"TStatusBar", "Panels", TValue::Numbers},
+        {"TStatusBar", "SizeGrip", TValue::Truth},
+        {"TPanel", "BevelOuter", TValue::Name, bevels},
+        {"TPanel", "BevelInner", TValue::Name, bevels},
+        {"TButton", "ModalResult", TValue::Number},
+    };
+    return settings;
+}
+
+const TSetting* FindSetting(const QObject* object, QByteArrayView name) {
+    for (const TSetting& setting : Settings()) {
+        if (name == setting.name && object->inherits(setting.owner)) {
+            return &setting;
+        }
+    }
+    return nullptr;
+}
+
+// Why the value does not fit the setting; empty if it does.
+QString Misfit(const TSetting& setting, const QVariant& value) {
+    const QString text = value.toString();
+    const QStringList items = text.split(u',');
+    const auto number = [](const QString& item) {
+        bool ok = false;
+        item.trimmed().toInt(&ok);
+        return ok;
+    };
+    const auto named = [&](const QString& item) { return setting.names.contains(item.trimmed()); };
+    switch (setting.value) {
+    case TValue::Number:
+        return value.typeId() == QMetaType::Int ? QString() : QStringLiteral("is not a number");
+    case TValue::Truth:
+        return value.typeId() == QMetaType::Bool ? QString()
+                                                 : QStringLiteral("is not true or false");
+    case TValue::Numbers:
+        return std::all_of(items.begin(), items.end(), number)
+                   ? QString()
+                   : QStringLiteral("is not numbers separated by commas");
+    case TValue::Name:
+        if (named(text) && text == text.trimmed()) {
+            return QString();
+        }
+        break;
+    case TValue::Names:
+        if (std::all_of(items.begin(), items.end(), named)) {
+            return QString();
+        }
+        break;
+    }
+    return QStringLiteral("is not among %1").arg(setting.names.join(QLatin1String(", ")));
+}
+
+} // namespace
 
 TColor StringToColor(const QString& name) {
-    static const std::pair<const char*, TColor> kNames[] = {
-        {"clBlack", clBlack},           {"clRed", clRed},         {"clBlue", clBlue},
-        {"clWindowText", clWindowText}, {"clBtnFace", clBtnFace}, {"clBtnText", clBtnText},
-    };
-    for (const auto& [text, color] : kNames) {
+    for (const auto& [text, color] : kColorNames) {
         if (name == QLatin1String(text)) {
             return color;
         }
     }
     return clWindowText;
+}
+
+QVariant Setting(const QObject* object, const char* name) {
+    if (FindSetting(object, name) == nullptr) {
+        throw std::logic_error(std::string(object->metaObject()->className()) + " has no setting " +
+                               name);
+    }
+    return object->property(name);
+}
+
+QStringList DescriptionErrors(const QObject* form) {
+    QStringList errors;
+    QList<QObject*> objects = form->findChildren<QObject*>();
+    objects.prepend(const_cast<QObject*>(form));
+    for (const QObject* object : objects) {
+        const QString where =
+            object == form ? form->objectName() : form->objectName() + u'.' + object->objectName();
+        for (const QByteArray& name : object->dynamicPropertyNames()) {
+            if (name.startsWith("_q_")) {
+                continue; // Qt's own bookkeeping
+            }
+            const TSetting* setting = FindSetting(object, name);
+            const QString misfit = setting ? Misfit(*setting, object->property(name))
+                                           : QStringLiteral("is not a setting of a %1")
+                                                 .arg(object->metaObject()->className());
+            if (!misfit.isEmpty()) {
+                errors << QStringLiteral("%1: %2 \"%3\" %4")
+                              .arg(where, QString::fromLatin1(name),
+                                   object->property(name).toString(), misfit);
+            }
+        }
+    }
+    return errors;
 }
 
 namespace {
@@ -38,12 +164,22 @@ TBevelCut StringToBevel(const QString& name) {
 
 // A font colour given in the description ("FontColor") replaces the text colour.
 void LoadFontColor(QWidget* control) {
-    const QVariant color = control->property("FontColor");
+    const QVariant color = Setting(control, "FontColor");
     if (color.isValid()) {
         QPalette palette = control->palette();
         palette.setColor(QPalette::WindowText, ColorToRGB(StringToColor(color.toString())));
         palette.setColor(QPalette::Text, ColorToRGB(StringToColor(color.toString())));
         control->setPalette(palette);
+    }
+}
+
+// A font height given in the description ("FontHeight") is the font's size in pixels.
+void LoadFontHeight(QWidget* control) {
+    const int height = Setting(control, "FontHeight").toInt();
+    if (height > 0) {
+        QFont face = control->font();
+        face.setPixelSize(height);
+        control->setFont(face);
     }
 }
 
@@ -86,6 +222,7 @@ class TStatusText : public QLabel {
 
 void LoadControl(QWidget* control) {
     LoadFontColor(control);
+    LoadFontHeight(control);
     if (auto* memo = qobject_cast<TMemo*>(control)) {
         memo->Loaded();
     } else if (auto* bar = qobject_cast<TStatusBar*>(control)) {
@@ -154,7 +291,7 @@ TMemo::TMemo(QWidget* parent)
 
 void TMemo::Loaded() {
     Qt::Alignment alignment = Qt::AlignLeft;
-    const QString name = property("Alignment").toString();
+    const QString name = Setting(this, "Alignment").toString();
     if (name == QLatin1String("taCenter")) {
         alignment = Qt::AlignHCenter;
     } else if (name == QLatin1String("taRightJustify")) {
@@ -232,10 +369,9 @@ LRESULT TMemo::Perform(UINT message, WPARAM wParam, LPARAM) {
 
 // --- TStatusBar ----------------------------------------------------------------------
 
-TStatusPanel::TStatusPanel(QLabel* label, int width)
+TStatusPanel::TStatusPanel(QLabel* label)
     : Text([label] { return label->text(); },
-           [label](const QString& text) { label->setText(text); }),
-      Width(width), label_(label) {}
+           [label](const QString& text) { label->setText(text); }) {}
 
 TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent) {
     setSizeGripEnabled(false);
@@ -246,8 +382,8 @@ void TStatusBar::SetFocus() {
 }
 
 void TStatusBar::Loaded() {
-    setSizeGripEnabled(property("SizeGrip").toBool());
-    const QStringList widths = property("Panels").toString().split(u',', Qt::SkipEmptyParts);
+    setSizeGripEnabled(Setting(this, "SizeGrip").toBool());
+    const QStringList widths = Setting(this, "Panels").toString().split(u',', Qt::SkipEmptyParts);
     for (qsizetype i = 0; i < widths.size(); ++i) {
         auto* label = new TStatusText(this);
         label->setObjectName(QStringLiteral("Panel%1").arg(i));
@@ -260,7 +396,7 @@ void TStatusBar::Loaded() {
             label->setFixedWidth(width);
         }
         addWidget(label, last ? 1 : 0);
-        Panels.push_back(std::make_unique<TStatusPanel>(label, width));
+        Panels.push_back(std::make_unique<TStatusPanel>(label));
     }
 }
 
@@ -334,24 +470,35 @@ void TLabel::mouseReleaseEvent(QMouseEvent* event) {
 
 // --- TPanel, TBevel ---------------------------------------------------------------------
 
-void DrawBevelFrame(QWidget* widget, const QRect& rect, TBevelCut cut) {
-    if (cut == bvNone || rect.width() <= 0 || rect.height() <= 0) {
+namespace {
+
+// A one-pixel frame: top and left in one colour, bottom and right in another.
+void DrawBevelFrame(QPainter& painter, const QRect& rect, const QColor& topLeft,
+                    const QColor& bottomRight) {
+    if (rect.width() <= 0 || rect.height() <= 0) {
         return;
     }
-    const QColor light = widget->palette().color(QPalette::Light);
-    const QColor dark = widget->palette().color(QPalette::Dark);
-    const QColor topLeft = cut == bvLowered ? dark : light;
-    const QColor bottomRight = cut == bvLowered ? light : dark;
-    QPainter painter(widget);
     painter.fillRect(QRect(rect.left(), rect.top(), rect.width(), 1), topLeft);
     painter.fillRect(QRect(rect.left(), rect.top(), 1, rect.height()), topLeft);
     painter.fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), bottomRight);
     painter.fillRect(QRect(rect.right(), rect.top(), 1, rect.height()), bottomRight);
 }
 
+} // namespace
+
+void DrawBevelFrame(QWidget* widget, const QRect& rect, TBevelCut cut) {
+    if (cut == bvNone) {
+        return;
+    }
+    const QColor light = widget->palette().color(QPalette::Light);
+    const QColor dark = widget->palette().color(QPalette::Dark);
+    QPainter painter(widget);
+    DrawBevelFrame(painter, rect, cut == bvLowered ? dark : light, cut == bvLowered ? light : dark);
+}
+
 void TPanel::Loaded() {
-    BevelOuter = StringToBevel(property("BevelOuter").toString());
-    BevelInner = StringToBevel(property("BevelInner").toString());
+    BevelOuter = StringToBevel(Setting(this, "BevelOuter").toString());
+    BevelInner = StringToBevel(Setting(this, "BevelInner").toString());
     update();
 }
 
@@ -362,15 +509,11 @@ void TPanel::paintEvent(QPaintEvent*) {
 
 void TBevel::paintEvent(QPaintEvent*) {
     // A lowered box: a dark frame, and a light frame one pixel to the lower right.
-    const auto frame = [this](QPainter& painter, const QRect& r, const QColor& color) {
-        painter.fillRect(QRect(r.left(), r.top(), r.width(), 1), color);
-        painter.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), color);
-        painter.fillRect(QRect(r.left(), r.top(), 1, r.height()), color);
-        painter.fillRect(QRect(r.right(), r.top(), 1, r.height()), color);
-    };
     QPainter painter(this);
-    frame(painter, QRect(0, 0, width() - 1, height() - 1), palette().color(QPalette::Dark));
-    frame(painter, QRect(1, 1, width() - 1, height() - 1), palette().color(QPalette::Light));
+    const QColor dark = palette().color(QPalette::Dark);
+    const QColor light = palette().color(QPalette::Light);
+    DrawBevelFrame(painter, QRect(0, 0, width() - 1, height() - 1), dark, dark);
+    DrawBevelFrame(painter, QRect(1, 1, width() - 1, height() - 1), light, light);
 }
 
 TImage::TImage(QWidget* parent) : QLabel(parent) {
@@ -378,5 +521,5 @@ TImage::TImage(QWidget* parent) : QLabel(parent) {
 }
 
 TModalResult TButton::ModalResult() const {
-    return static_cast<TModalResult>(property("ModalResult").toInt());
+    return static_cast<TModalResult>(Setting(this, "ModalResult").toInt());
 }

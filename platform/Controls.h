@@ -23,8 +23,19 @@ enum TModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2 };
 // panels, bevels, font colour), once the form has been built from it.
 void LoadControl(QWidget* control);
 
-// The colour named in a description ("clBlue"); unknown names give clWindowText.
+// The colour named in a description ("clBlue"); unknown names give clWindowText (and
+// are reported by DescriptionErrors).
 TColor StringToColor(const QString& name);
+
+// The value of a setting that a description gives beyond Qt's own properties, invalid
+// where the description leaves it out. Asking for a setting the object's class does not
+// have is a mistake in the program: it throws std::logic_error.
+QVariant Setting(const QObject* object, const char* name);
+
+// The mistakes in a form's description: settings that the form or its controls do not
+// have, and values that a setting does not take (an unknown colour name, say). Each
+// names the form, the control and the setting.
+QStringList DescriptionErrors(const QObject* form);
 
 // The lines of a text box.
 class TMemoLines {
@@ -64,14 +75,11 @@ class TMemo : public QTextEdit {
     std::unique_ptr<TMemoLines> lines_;
 };
 
+// A panel of a status bar: the text it shows.
 class TStatusPanel {
   public:
-    TStatusPanel(QLabel* label, int width);
+    explicit TStatusPanel(QLabel* label);
     TProperty<QString> Text;
-    int Width;
-
-  private:
-    QLabel* label_;
 };
 
 // A status bar with panels side by side; the last panel reaches the right edge.

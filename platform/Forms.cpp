@@ -102,9 +102,9 @@ TMouseButton ButtonOf(Qt::MouseButton button) {
     }
 }
 
-// Runs the handlers of a form's event. An exception that escapes them is shown in the
-// error box right here: Qt's event delivery is not built to pass exceptions, and its
-// frames would be left without their cleanup (leaking the event's copies and worse).
+// Runs the handlers of an event. An exception that escapes them is shown in the error
+// box right here: Qt's event delivery is not built to pass exceptions, and its frames
+// would be left without their cleanup (leaking the event's copies and worse).
 template <typename Handlers> void Guarded(Handlers&& handlers) {
     try {
         handlers();
@@ -123,14 +123,9 @@ class TGuardedApplication : public QApplication {
     using QApplication::QApplication;
 
     bool notify(QObject* receiver, QEvent* event) override {
-        try {
-            return QApplication::notify(receiver, event);
-        } catch (const std::exception& error) {
-            Application->ShowException(error);
-        } catch (...) {
-            Application->ShowException(std::runtime_error("Unknown error"));
-        }
-        return false;
+        bool handled = false;
+        Guarded([&] { handled = QApplication::notify(receiver, event); });
+        return handled;
     }
 };
 
@@ -303,19 +298,10 @@ void TClientArea::paintEvent(QPaintEvent* event) {
 }
 
 bool TClientArea::MouseCaptured() const {
-    return captured_ && (QGuiApplication::mouseButtons() & Qt::LeftButton);
+    return capture_.Held() && (QGuiApplication::mouseButtons() & Qt::LeftButton);
 }
 
-void TClientArea::EndLostCapture(Qt::MouseButtons buttons) {
-    if (!(buttons & Qt::LeftButton)) {
-        captured_ = false;
-    }
-}
-
-bool TClientArea::Reaches(std::int64_t x, std::int64_t y) const {
-    if (captured_) {
-        return true;
-    }
+bool TClientArea::Over(std::int64_t x, std::int64_t y) const {
     if (x < 0 || y < 0 || x >= width() || y >= height()) {
         return false;
     }
@@ -324,9 +310,9 @@ bool TClientArea::Reaches(std::int64_t x, std::int64_t y) const {
 
 void TClientArea::MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers,
                             std::int64_t x, std::int64_t y) {
-    EndLostCapture(buttons);
+    capture_.Seen(buttons);
     TForm* form = Form();
-    if (form && Reaches(x, y)) {
+    if (form && (capture_.Held() || Over(x, y))) {
         const THeldCursor held(form);
         Guarded([&] {
             emit form->OnMouseMove(form, ShiftState(buttons, modifiers), ToInt32(x), ToInt32(y));
@@ -335,20 +321,12 @@ void TClientArea::MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modi
 }
 
 void TClientArea::MousePress(Qt::MouseButton button) {
-    if (button == Qt::LeftButton) {
-        captured_ = true;
-    }
+    capture_.Press(button);
 }
 
 void TClientArea::MouseRelease(Qt::MouseButton button, Qt::MouseButtons buttons,
                                Qt::KeyboardModifiers modifiers, std::int64_t x, std::int64_t y) {
-    if (button != Qt::LeftButton) {
-        EndLostCapture(buttons);
-    }
-    const bool reaches = Reaches(x, y);
-    if (button == Qt::LeftButton) {
-        captured_ = false;
-    }
+    const bool reaches = capture_.Release(button, buttons) || Over(x, y);
     TForm* form = Form();
     if (form && reaches) {
         const THeldCursor held(form);
@@ -367,7 +345,7 @@ void TClientArea::mouseMoveEvent(QMouseEvent* event) {
 void TClientArea::mousePressEvent(QMouseEvent* event) {
     const std::int64_t x = ToPixel(event->position().x());
     const std::int64_t y = ToPixel(event->position().y());
-    EndLostCapture(event->buttons());
+    capture_.Seen(event->buttons());
     if (x >= 0 && y >= 0 && x < width() && y < height()) {
         MousePress(event->button());
     }
@@ -418,12 +396,30 @@ TClientArea* TForm::ClientArea() const {
 }
 
 void TForm::Loaded() {
-    // Colour and font: the canvas takes both from the form.
-    const TColor color = StringToColor(property("Color").toString());
+    for (const QString& error : DescriptionErrors(this)) {
+        qWarning("Form description: %s", qUtf8Printable(error));
+    }
+    LoadLook();
+    LoadMenu();
+    for (QWidget* control : findChildren<QWidget*>()) {
+        LoadControl(control);
+    }
+    LoadKeys();
+    LoadButtons();
+    LoadBorder();
+    LoadClientArea();
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    adjustSize();
+}
+
+TColor TForm::DescribedColor(const char* setting) const {
+    return StringToColor(Setting(this, setting).toString());
+}
+
+void TForm::LoadLook() {
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, ColorToRGB(color));
-    palette.setColor(QPalette::WindowText,
-                     ColorToRGB(StringToColor(property("FontColor").toString())));
+    palette.setColor(QPalette::Window, ColorToRGB(DescribedColor("Color")));
+    palette.setColor(QPalette::WindowText, ColorToRGB(DescribedColor("FontColor")));
     // Disabled while a modal form shows, the form keeps its look: the platform does not
     // grey a disabled window's texts and menu.
     for (int role = 0; role < QPalette::NColorRoles; ++role) {
@@ -432,12 +428,14 @@ void TForm::Loaded() {
     }
     setPalette(palette);
     QFont face = font();
-    const int height = property("FontHeight").toInt();
+    const int height = Setting(this, "FontHeight").toInt();
     if (height > 0) {
         face.setPixelSize(height);
     }
     setFont(face);
+}
 
+void TForm::LoadMenu() {
     // Menu items whose caption is "-" are separators.
     for (QAction* action : findChildren<QAction*>()) {
         if (action->text() == QLatin1String("-")) {
@@ -445,16 +443,20 @@ void TForm::Loaded() {
             action->setText(QString()); // drawn as a line, without the dash
         }
     }
-    for (QWidget* control : findChildren<QWidget*>()) {
-        LoadControl(control);
-    }
-    KeyPreview = property("KeyPreview").toBool();
+}
+
+void TForm::LoadKeys() {
+    // The form looks at the keys of its client area and the controls on it.
+    KeyPreview = Setting(this, "KeyPreview").toBool();
     if (TClientArea* area = ClientArea()) {
         area->installEventFilter(this);
         for (QWidget* control : area->findChildren<QWidget*>()) {
             control->installEventFilter(this);
         }
     }
+}
+
+void TForm::LoadButtons() {
     for (TButton* button : findChildren<TButton*>()) {
         connect(button, &QPushButton::clicked, this, [this, button] {
             if (button->ModalResult() != mrNone) {
@@ -462,33 +464,38 @@ void TForm::Loaded() {
             }
         });
     }
+}
 
-    // Border: a fixed frame with the title bar buttons the description names.
+void TForm::LoadBorder() {
+    // A fixed frame with the title bar buttons the description names.
     Qt::WindowFlags flags = Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                             Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    if (property("BorderStyle").toString() == QLatin1String("bsDialog")) {
+    if (Setting(this, "BorderStyle").toString() == QLatin1String("bsDialog")) {
         flags |= Qt::Dialog;
     } else {
         flags |= Qt::Window;
-        if (property("BorderIcons").toString().contains(QLatin1String("biMinimize"))) {
+        if (Setting(this, "BorderIcons").toString().contains(QLatin1String("biMinimize"))) {
             flags |= Qt::WindowMinimizeButtonHint;
         }
     }
     setWindowFlags(flags);
+}
 
-    if (TClientArea* area = ClientArea()) {
-        const QSize client(property("ClientWidth").toInt(), property("ClientHeight").toInt());
-        area->setFixedSize(client);
-        area->setAutoFillBackground(false);
-        area->ResetSurface(ColorToRGB(color));
-        Canvas = &area->Canvas();
-        Canvas->Brush.Color = color;
-        Canvas->Font.Face = face;
-        Canvas->Font.Face.setStyleStrategy(QFont::NoAntialias);
-        Canvas->Font.Color = StringToColor(property("FontColor").toString());
+void TForm::LoadClientArea() {
+    // The canvas takes its colour and font from the form.
+    TClientArea* area = ClientArea();
+    if (area == nullptr) {
+        return;
     }
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
-    adjustSize();
+    const TColor color = DescribedColor("Color");
+    area->setFixedSize(Setting(this, "ClientWidth").toInt(), Setting(this, "ClientHeight").toInt());
+    area->setAutoFillBackground(false);
+    area->ResetSurface(ColorToRGB(color));
+    Canvas = &area->Canvas();
+    Canvas->Brush.Color = color;
+    Canvas->Font.Face = font();
+    Canvas->Font.Face.setStyleStrategy(QFont::NoAntialias);
+    Canvas->Font.Color = DescribedColor("FontColor");
 }
 
 QMargins TForm::FrameMargins() const {
@@ -497,7 +504,7 @@ QMargins TForm::FrameMargins() const {
 }
 
 void TForm::PlaceAtFirstShowing(const QMargins& frame) {
-    const QString position = property("Position").toString();
+    const QString position = Setting(this, "Position").toString();
     const QSize outer = size().grownBy(frame);
     QRect around;
     if (position == QLatin1String("poScreenCenter")) {

@@ -21,7 +21,7 @@ enum TMouseButton { mbLeft, mbRight, mbMiddle };
 using TShiftState = unsigned;
 constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32;
 
-enum TCursor : int { crDefault = 0, crArrow = -2, crHandPoint = -21 };
+enum TCursor : int { crDefault = 0, crHandPoint = -21 };
 
 class TForm;
 
@@ -69,12 +69,46 @@ class TClientArea : public QWidget {
 
   private:
     class THeldCursor;
+
+    // Whether a left press on the area holds the mouse. The hold ends at the left
+    // release, or at the first event that shows the left button up although its release
+    // went elsewhere: Qt drops a release that no widget waits for, as after a modal
+    // window took the press's grab away.
+    class TCapture {
+      public:
+        bool Held() const { return held_; }
+        // A move or press with the buttons held at the time.
+        void Seen(Qt::MouseButtons buttons) {
+            if (!(buttons & Qt::LeftButton)) {
+                held_ = false;
+            }
+        }
+        void Press(Qt::MouseButton button) {
+            if (button == Qt::LeftButton) {
+                held_ = true;
+            }
+        }
+        // A release; returns whether the mouse was held for it.
+        bool Release(Qt::MouseButton button, Qt::MouseButtons buttons) {
+            if (button != Qt::LeftButton) {
+                Seen(buttons);
+            }
+            const bool held = held_;
+            if (button == Qt::LeftButton) {
+                held_ = false;
+            }
+            return held;
+        }
+
+      private:
+        bool held_ = false;
+    };
+
     TForm* Form() const;
     bool WholeScale() const;
-    bool Reaches(std::int64_t x, std::int64_t y) const;
-    // Ends a capture whose left release went elsewhere: Qt drops a release that no
-    // widget waits for, as after a modal window took the press's grab away.
-    void EndLostCapture(Qt::MouseButtons buttons);
+    // Whether a mouse event at the point goes to the form: over the area itself, not
+    // over a child control.
+    bool Over(std::int64_t x, std::int64_t y) const;
 
     QImage surface_;
     TCanvas canvas_;
@@ -83,7 +117,7 @@ class TClientArea : public QWidget {
     // screen in one piece rather than as a copy per figure and title.
     QRect changed_;
     bool painting_ = false;
-    bool captured_ = false;
+    TCapture capture_;
 };
 
 // A window built from its form description. The description names the form's
@@ -112,8 +146,9 @@ class TForm : public QMainWindow {
     bool Modal() const { return modal_; }
     void Close() { close(); }
 
-    // Applies the settings of the description that Qt does not know; the application
-    // calls it once the form has been built, before the creation event.
+    // Applies the settings of the description that Qt does not know, after a warning for
+    // each one that is wrong; the application calls it once the form has been built,
+    // before the creation event.
     void Loaded();
     void DoCreate() { emit OnCreate(this); }
     void DoPaint() { emit OnPaint(this); }
@@ -135,6 +170,16 @@ class TForm : public QMainWindow {
 
   private:
     friend class TClientArea;
+
+    // The parts of loading the description: colour and font, menu separators, the keys
+    // the form looks at, the buttons that close it, the border, and the client area.
+    void LoadLook();
+    void LoadMenu();
+    void LoadKeys();
+    void LoadButtons();
+    void LoadBorder();
+    void LoadClientArea();
+    TColor DescribedColor(const char* setting) const;
 
     // F10 opens the menu bar's first menu; with KeyPreview the key handler sees the
     // key. Returns whether the key was used up.

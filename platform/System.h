@@ -19,9 +19,6 @@ template <typename T, int Low, int High> class TArray {
     T& operator[](int index) { return items_.at(Offset(index)); }
     const T& operator[](int index) const { return items_.at(Offset(index)); }
 
-    static constexpr int low() { return Low; }
-    static constexpr int high() { return High; }
-
     friend bool operator==(const TArray&, const TArray&) = default;
 
   private:

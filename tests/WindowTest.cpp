@@ -2,9 +2,11 @@
 // user sees, the menu commands, repainting, modality, links and error boxes.
 #include "MainWindowFixture.h"
 
+#include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
+#include <QXmlStreamReader>
 
 using namespace orvenna_test;
 
@@ -376,4 +378,193 @@ TEST_F(WindowTest, TheCursorShowsAsLastSet) {
     Form1->ClientArea()->MouseMove(Qt::NoButton, Qt::NoModifier, 222, 35);
     EXPECT_EQ(TCursor(Form1->Cursor), crDefault);
     EXPECT_EQ(Form1->Client->cursor().shape(), Qt::ArrowCursor);
+}
+
+// --- The form descriptions --------------------------------------------------------------
+
+namespace {
+
+// A connection a form description makes between a signal and a slot, by their names.
+struct TConnection {
+    QString sender, signal, receiver, slot;
+};
+
+std::vector<TConnection> ConnectionsIn(const QString& file) {
+    QFile description(file);
+    EXPECT_TRUE(description.open(QIODevice::ReadOnly)) << file.toStdString();
+    std::vector<TConnection> connections;
+    QXmlStreamReader xml(&description);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("connection")) {
+            TConnection& connection = connections.emplace_back();
+            while (xml.readNextStartElement()) {
+                const QString part = xml.name().toString();
+                const QString text = xml.readElementText();
+                (part == "sender"     ? connection.sender
+                 : part == "signal"   ? connection.signal
+                 : part == "receiver" ? connection.receiver
+                                      : connection.slot) = text;
+            }
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << file.toStdString() << ": " << xml.errorString().toStdString();
+    return connections;
+}
+
+QObject* Named(QObject* form, const QString& name) {
+    return form->objectName() == name ? form : form->findChild<QObject*>(name);
+}
+
+// What is wrong with the connection on the built form; empty if nothing is.
+QString ConnectionProblem(QObject* form, const TConnection& connection) {
+    const QObject* sender = Named(form, connection.sender);
+    const QObject* receiver = Named(form, connection.receiver);
+    const QByteArray signal = QMetaObject::normalizedSignature(qPrintable(connection.signal));
+    const QByteArray slot = QMetaObject::normalizedSignature(qPrintable(connection.slot));
+    if (sender == nullptr || receiver == nullptr) {
+        return "no object named " + (sender ? connection.receiver : connection.sender);
+    }
+    if (sender->metaObject()->indexOfSignal(signal) < 0) {
+        return QString("%1 has no signal %2").arg(connection.sender, signal);
+    }
+    if (receiver->metaObject()->indexOfSlot(slot) < 0) {
+        return QString("%1 has no slot %2").arg(connection.receiver, slot);
+    }
+    if (!QMetaObject::checkConnectArgs(signal, slot)) {
+        return QString("%1 does not take the arguments of %2").arg(slot, signal);
+    }
+    return {};
+}
+
+// Catches Qt's messages for as long as it lives.
+class TMessages {
+  public:
+    TMessages() {
+        caught_ = &messages;
+        previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&,
+                                              const QString& text) { caught_->push_back(text); });
+    }
+    ~TMessages() { qInstallMessageHandler(previous_); }
+    QStringList messages;
+
+  private:
+    static inline QStringList* caught_ = nullptr;
+    QtMessageHandler previous_;
+};
+
+} // namespace
+
+// Each connection the descriptions make reaches a signal and a slot the built form has:
+// uic writes them as names, so a misspelt one would only warn when the form is built.
+TEST_F(WindowTest, EveryConnectionOfTheDescriptionsFindsItsSignalAndSlot) {
+    const std::pair<QString, TForm*> forms[] = {{ORVENNA_MAIN_FORM_FILE, Form1},
+                                                {ORVENNA_ABOUT_BOX_FILE, AboutBox}};
+    for (const auto& [file, form] : forms) {
+        const std::vector<TConnection> connections = ConnectionsIn(file);
+        EXPECT_FALSE(connections.empty()) << file.toStdString();
+        for (const TConnection& connection : connections) {
+            EXPECT_EQ(ConnectionProblem(form, connection), QString())
+                << file.toStdString() << ": " << connection.sender.toStdString() << " "
+                << connection.signal.toStdString();
+        }
+    }
+    // A connection with a misspelt part is found out, by the part it misses.
+    const std::pair<TConnection, QString> misspelt[] = {
+        {{"N1", "triggered()", "TForm1", "N1Clik()"}, "TForm1 has no slot N1Clik()"},
+        {{"N1", "trigered()", "TForm1", "N1Click()"}, "N1 has no signal trigered()"},
+        {{"N7", "triggered()", "TForm1", "N1Click()"}, "no object named N7"},
+        {{"TForm1", "OnPaint(TObject*)", "TForm1", "FormKeyDown(TObject*,WORD&,TShiftState)"},
+         "FormKeyDown(TObject*,WORD&,TShiftState) does not take the arguments of "
+         "OnPaint(TObject*)"},
+    };
+    for (const auto& [connection, problem] : misspelt) {
+        EXPECT_EQ(ConnectionProblem(Form1, connection), problem);
+    }
+}
+
+TEST_F(WindowTest, BothFormDescriptionsHoldOnlySettingsTheFormsKnow) {
+    EXPECT_EQ(DescriptionErrors(Form1), QStringList());
+    EXPECT_EQ(DescriptionErrors(AboutBox), QStringList());
+}
+
+// A setting the loader does not know, or a value it does not take, is reported with the
+// form's and the control's name, instead of falling back to a default in silence.
+TEST_F(WindowTest, AWrongSettingInADescriptionIsReportedByName) {
+    struct Case {
+        std::function<QWidget*(QWidget*)> control; // null: the form itself
+        const char* setting;
+        QVariant good, bad;
+        QString error;
+    };
+    const auto make = [](auto* control) {
+        return [control](QWidget* form) {
+            auto* made = new std::remove_pointer_t<decltype(control)>(form);
+            made->setObjectName("Control");
+            return made;
+        };
+    };
+    const Case cases[] = {
+        {nullptr, "Color", "clBtnFace", "clBlu",
+         "TMadeUp: Color \"clBlu\" is not among clBlack, "
+         "clRed, clBlue, clWindowText, clBtnFace, clBtnText"},
+        {nullptr, "BorderStyle", "bsDialog", "bsSizeable",
+         "TMadeUp: BorderStyle \"bsSizeable\" is not among bsSingle, bsDialog"},
+        {nullptr, "BorderIcons", "biSystemMenu,biMinimize", "biSystemMenu,biMaximize",
+         "TMadeUp: BorderIcons \"biSystemMenu,biMaximize\" is not among biSystemMenu, "
+         "biMinimize"},
+        {nullptr, "Position", "poMainFormCenter", "poCentre",
+         "TMadeUp: Position \"poCentre\" is not among poDesigned, poScreenCenter, "
+         "poMainFormCenter"},
+        {nullptr, "ClientWidth", 422, "422", "TMadeUp: ClientWidth \"422\" is not a number"},
+        {nullptr, "KeyPreview", true, 1, "TMadeUp: KeyPreview \"1\" is not true or false"},
+        {make((TLabel*)nullptr), "FontColor", "clBlue", "blue",
+         "TMadeUp.Control: FontColor \"blue\" is not among clBlack, clRed, clBlue, "
+         "clWindowText, clBtnFace, clBtnText"},
+        {make((TLabel*)nullptr), "FontHeight", 11, "11px",
+         "TMadeUp.Control: FontHeight \"11px\" is not a number"},
+        {make((TMemo*)nullptr), "Alignment", "taRightJustify", "taRight",
+         "TMadeUp.Control: Alignment \"taRight\" is not among taLeftJustify, taCenter, "
+         "taRightJustify"},
+        {make((TStatusBar*)nullptr), "Panels", "50, 80", "50;80",
+         "TMadeUp.Control: Panels \"50;80\" is not numbers separated by commas"},
+        {make((TPanel*)nullptr), "BevelInner", "bvLowered", "bvLower",
+         "TMadeUp.Control: BevelInner \"bvLower\" is not among bvNone, bvLowered, bvRaised"},
+        {make((TButton*)nullptr), "ModalResult", 1, "mrOk",
+         "TMadeUp.Control: ModalResult \"mrOk\" is not a number"},
+    };
+    for (const Case& c : cases) {
+        TForm form;
+        form.setObjectName("TMadeUp");
+        QWidget* target = c.control ? c.control(&form) : &form;
+        target->setProperty(c.setting, c.good);
+        EXPECT_EQ(DescriptionErrors(&form), QStringList()) << c.setting;
+        target->setProperty(c.setting, c.bad);
+        EXPECT_EQ(DescriptionErrors(&form), QStringList{c.error}) << c.setting;
+    }
+
+    // A setting of another class, or none at all.
+    TForm form;
+    form.setObjectName("TMadeUp");
+    auto* label = new TLabel(&form);
+    label->setObjectName("Link");
+    label->setProperty("BevelOuter", "bvRaised");
+    form.setProperty("Colour", "clBlue");
+    EXPECT_EQ(DescriptionErrors(&form),
+              QStringList({"TMadeUp: Colour \"clBlue\" is not a setting of a TForm",
+                           "TMadeUp.Link: BevelOuter \"bvRaised\" is not a setting of a TLabel"}));
+    EXPECT_THROW(Setting(&form, "Colour"), std::logic_error)
+        << "the program asks for no such setting";
+
+    // Loading such a form warns of each mistake.
+    form.setProperty("Color", "clBlu");
+    const TMessages messages;
+    form.Loaded();
+    EXPECT_EQ(
+        messages.messages,
+        QStringList({"Form description: TMadeUp: Colour \"clBlue\" is not a setting of a TForm",
+                     "Form description: TMadeUp: Color \"clBlu\" is not among clBlack, "
+                     "clRed, clBlue, clWindowText, clBtnFace, clBtnText",
+                     "Form description: TMadeUp.Link: BevelOuter \"bvRaised\" is not a "
+                     "setting of a TLabel"}));
 }
