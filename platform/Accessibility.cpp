@@ -253,21 +253,18 @@ void TAccessibleItems::Tell() {
         }
         // One event for each state that changed: the desktop's bridge passes on one
         // state of an event only.
+        const auto tellChanged = [&](auto mark) {
+            QAccessible::State state;
+            mark(state);
+            ::Tell(QAccessibleStateChangeEvent(Item(int(i)), state));
+        };
         if (was.Available != is.Available) {
-            QAccessible::State disabled;
-            disabled.disabled = true;
-            ::Tell(QAccessibleStateChangeEvent(Item(int(i)), disabled));
-            QAccessible::State invisible;
-            invisible.invisible = true;
-            ::Tell(QAccessibleStateChangeEvent(Item(int(i)), invisible));
+            tellChanged([](QAccessible::State& state) { state.disabled = true; });
+            tellChanged([](QAccessible::State& state) { state.invisible = true; });
         }
         if (was.Focused && !is.Focused) {
-            QAccessible::State focusedState;
-            focusedState.focused = true;
-            ::Tell(QAccessibleStateChangeEvent(Item(int(i)), focusedState));
-            QAccessible::State selected;
-            selected.selected = true;
-            ::Tell(QAccessibleStateChangeEvent(Item(int(i)), selected));
+            tellChanged([](QAccessible::State& state) { state.focused = true; });
+            tellChanged([](QAccessible::State& state) { state.selected = true; });
         }
         if (is.Focused && !was.Focused) {
             focused = int(i);

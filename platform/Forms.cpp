@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 TApplication* Application = nullptr;
@@ -42,53 +43,38 @@ std::int64_t ToPixel(qreal value) {
 }
 
 TShiftState ShiftState(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
+    static const std::pair<Qt::KeyboardModifier, TShiftState> kKeys[] = {
+        {Qt::ShiftModifier, ssShift}, {Qt::AltModifier, ssAlt}, {Qt::ControlModifier, ssCtrl}};
+    static const std::pair<Qt::MouseButton, TShiftState> kButtons[] = {
+        {Qt::LeftButton, ssLeft}, {Qt::RightButton, ssRight}, {Qt::MiddleButton, ssMiddle}};
     TShiftState shift = 0;
-    if (modifiers & Qt::ShiftModifier) {
-        shift |= ssShift;
+    for (const auto& [key, state] : kKeys) {
+        if (modifiers & key) {
+            shift |= state;
+        }
     }
-    if (modifiers & Qt::AltModifier) {
-        shift |= ssAlt;
-    }
-    if (modifiers & Qt::ControlModifier) {
-        shift |= ssCtrl;
-    }
-    if (buttons & Qt::LeftButton) {
-        shift |= ssLeft;
-    }
-    if (buttons & Qt::RightButton) {
-        shift |= ssRight;
-    }
-    if (buttons & Qt::MiddleButton) {
-        shift |= ssMiddle;
+    for (const auto& [button, state] : kButtons) {
+        if (buttons & button) {
+            shift |= state;
+        }
     }
     return shift;
 }
 
 // The virtual-key code of the keys a key handler is told about; 0 for the others.
 WORD VirtualKey(int key) {
-    switch (key) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return VK_RETURN;
-    case Qt::Key_Space:
-        return VK_SPACE;
-    case Qt::Key_End:
-        return VK_END;
-    case Qt::Key_Home:
-        return VK_HOME;
-    case Qt::Key_Left:
-        return VK_LEFT;
-    case Qt::Key_Up:
-        return VK_UP;
-    case Qt::Key_Right:
-        return VK_RIGHT;
-    case Qt::Key_Down:
-        return VK_DOWN;
-    case Qt::Key_F10:
-        return VK_F10;
-    default:
-        return 0;
+    static const std::pair<int, WORD> kKeys[] = {
+        {Qt::Key_Return, VK_RETURN}, {Qt::Key_Enter, VK_RETURN}, {Qt::Key_Space, VK_SPACE},
+        {Qt::Key_End, VK_END},       {Qt::Key_Home, VK_HOME},    {Qt::Key_Left, VK_LEFT},
+        {Qt::Key_Up, VK_UP},         {Qt::Key_Right, VK_RIGHT},  {Qt::Key_Down, VK_DOWN},
+        {Qt::Key_F10, VK_F10},
+    };
+    for (const auto& [qt, virtualKey] : kKeys) {
+        if (qt == key) {
+            return virtualKey;
+        }
     }
+    return 0;
 }
 
 TMouseButton ButtonOf(Qt::MouseButton button) {
