@@ -25,9 +25,16 @@ bool OffscreenOnly(const QString& text) {
            unsupported.contains(text);
 }
 
+// Text in a script that no installed font covers (help topics may hold any): Qt says
+// so of each font it tries in vain. Which fonts a machine has is none of the program's
+// doing; the text shows as well as those fonts allow.
+bool NoFontForScript(const QString& text) {
+    return text.trimmed().startsWith(QLatin1String("OpenType support missing for "));
+}
+
 void FailOnWarning(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if ((type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) &&
-        !OffscreenOnly(text)) {
+        !OffscreenOnly(text) && !NoFontForScript(text)) {
         ADD_FAILURE() << "Qt " << (type == QtWarningMsg ? "warning" : "error") << ": "
                       << text.toStdString();
     }

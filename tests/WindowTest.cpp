@@ -380,6 +380,30 @@ TEST_F(WindowTest, TheCursorShowsAsLastSet) {
     EXPECT_EQ(Form1->Client->cursor().shape(), Qt::ArrowCursor);
 }
 
+// The panel's frame is lowered outside and raised inside, each edge one pixel wide; the
+// bevel is a lowered line: dark above, light below and one pixel to the right.
+TEST_F(WindowTest, ThePanelAndTheBevelOfTheAboutBoxDrawTheirEdges) {
+    const QImage panel = AboutBox->Panel1->grab().toImage();
+    const QColor dark = AboutBox->Panel1->palette().color(QPalette::Dark);
+    const QColor light = AboutBox->Panel1->palette().color(QPalette::Light);
+    const QColor face = ColorToRGB(clBtnFace);
+    const int r = 280, b = 136;       // the panel's right and bottom edge
+    const int x = 8, y = 47, w = 265; // the bevel's place in the panel
+    const std::tuple<int, int, QColor> pixels[] = {
+        {0, 0, dark},         {140, 0, dark},        {r, 0, light},
+        {0, 68, dark},        {r, 68, light},        {0, b, light},
+        {140, b, light},      {1, 1, light},         {140, 1, light},
+        {r - 1, 1, dark},     {1, 68, light},        {r - 1, 68, dark},
+        {1, b - 1, dark},     {140, b - 1, dark},    {2, 2, face},
+        {x, y, dark},         {x + w - 2, y, dark},  {x + w - 1, y, face},
+        {x, y + 1, face},     {x + 1, y + 1, light}, {x + w - 1, y + 1, light},
+        {x + w, y + 1, face},
+    };
+    for (const auto& [px, py, color] : pixels) {
+        EXPECT_EQ(QColor(panel.pixel(px, py)).name(), color.name()) << px << ", " << py;
+    }
+}
+
 // --- The form descriptions --------------------------------------------------------------
 
 namespace {
