@@ -4,10 +4,10 @@
 // Whatever the file holds, the viewer must neither crash nor show an unclean topic:
 // either a topic with a clean title, whose page links only to topics, web and mail
 // addresses, or a message that says why there is none.
+#include "FuzzApplication.h"
 #include "HelpMarkup.h"
 #include "HelpViewer.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -68,20 +68,12 @@ void CheckShown() {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int qtArgc = 1;
-    static char* qtArgv[] = {(*argv)[0], nullptr};
-    (void)argc;
-    // The application object stays to the end of the process: Qt's own objects that
-    // outlive main cannot be destroyed after it.
-    static QApplication* application = new QApplication(qtArgc, qtArgv);
-    (void)application;
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** argv) {
+    StartFuzzApplication((*argv)[0]);
     static QTemporaryDir temporary;
     folder = &temporary;
     SetHelpFolders({folder->path()});
-    // Links to web and mail addresses stay here: nothing is handed to the desktop.
-    SetShellHandler([](const TShellCall&) {});
+    // A viewer of its own, whose links out go nowhere: nothing is handed to the desktop.
     viewer = new THelpViewer;
     viewer->show();
     return 0;
@@ -96,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     QStringList links;
-    for (const ULONG_PTR context : {10, 20, 30, 40, 50, 60}) {
+    for (const THelpContext context : {10, 20, 30, 40, 50, 60}) {
         viewer->Open(QStringLiteral("Base.db"), context);
         CheckShown();
         links += Links();

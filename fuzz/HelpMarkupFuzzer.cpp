@@ -6,11 +6,11 @@
 // and repeated up to the format's bounds, in a narrow window, where lines are most: a
 // body that lays out slowly runs into the fuzzer's time limit per input (-timeout in
 // fuzz/run.sh) and fails the run.
+#include "FuzzApplication.h"
 #include "HelpFormat.h"
 #include "HelpMarkup.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QApplication>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <cstdint>
@@ -62,14 +62,8 @@ void LayOut(std::string_view body, int width) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int qtArgc = 1;
-    static char* qtArgv[] = {(*argv)[0], nullptr};
-    (void)argc;
-    // Fonts need the application object; it stays to the end of the process.
-    static QApplication* application = new QApplication(qtArgc, qtArgv);
-    (void)application;
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** argv) {
+    StartFuzzApplication((*argv)[0]);
     return 0;
 }
 

@@ -11,11 +11,13 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 build=${ORVENNA_FUZZ_BUILD:-$root/build-fuzz}
 
-cmake -S "$root/fuzz" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --parallel "$(nproc)"
+# The program's own build with the fuzzers in it; only they and the seed writer are built.
+cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DORVENNA_FUZZ=ON -DORVENNA_TESTS=OFF >/dev/null
+cmake --build "$build" --parallel "$(nproc)" \
+    --target help_file_fuzzer help_markup_fuzzer orvenna_fuzz_seeds
 
-export LSAN_OPTIONS="suppressions=$root/tests/reliability/lsan-suppressions.txt:print_suppressions=0"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+source "$root/scripts/sanitizers.sh"
 export QT_QPA_PLATFORM=offscreen
 mkdir -p "$build/artifacts"
 

@@ -157,9 +157,9 @@ class TReader {
         return check.Step() == SQLITE_ROW && check.Text(0) == "ok" && check.Step() == SQLITE_DONE;
     }
 
-    THelpTopic Topic(ULONG_PTR context) {
+    THelpTopic Topic(THelpContext context) {
         THelpTopic topic{THelpError::TopicMissing, context, {}, {}};
-        if (context == 0 || context > ULONG_PTR(std::numeric_limits<sqlite3_int64>::max())) {
+        if (context == 0 || context > THelpContext(std::numeric_limits<sqlite3_int64>::max())) {
             return topic;
         }
         TStatement query(db_, "SELECT title, body FROM topic WHERE context = ?1");
@@ -266,7 +266,7 @@ bool IsBareFileName(const QString& name) {
 
 } // namespace
 
-THelpTopic ReadHelpTopic(const QString& path, ULONG_PTR context) {
+THelpTopic ReadHelpTopic(const QString& path, THelpContext context) {
     THelpTopic topic{THelpError::None, context, {}, {}};
     if (path.isEmpty()) {
         topic.Error = THelpError::FileMissing;

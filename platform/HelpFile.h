@@ -2,10 +2,9 @@
 // untrusted input, opened read-only so that nothing is ever written beside it.
 #pragma once
 
-#include "Windows.h"
-
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 
 enum class THelpError {
     None,
@@ -15,16 +14,19 @@ enum class THelpError {
     TopicMissing,   // a help database without that topic
 };
 
+// A topic's number in its help file, as the help call passes it.
+using THelpContext = std::uintptr_t;
+
 struct THelpTopic {
     THelpError Error = THelpError::None;
-    ULONG_PTR Context = 0;
+    THelpContext Context = 0;
     QString Title; // plain text
     QString Body;  // the topic's markup (HelpMarkup.h)
 };
 
 // Reads topic `context` of the help file at `path`. Whatever the file holds, the result
 // is either the topic, in clean text within the format's bounds, or an error.
-THelpTopic ReadHelpTopic(const QString& path, ULONG_PTR context);
+THelpTopic ReadHelpTopic(const QString& path, THelpContext context);
 
 // The folders a help file is looked for in, in order: the program's own folder, then
 // the data folder of an installation relative to it (so an installed tree can move).

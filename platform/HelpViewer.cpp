@@ -128,7 +128,7 @@ THelpViewer::THelpViewer()
     UpdateButtons();
 }
 
-bool THelpViewer::Open(const QString& name, ULONG_PTR context) {
+bool THelpViewer::Open(const QString& name, THelpContext context) {
     const bool same = current_ < history_.size() && history_[current_].Name == name &&
                       history_[current_].Context == context;
     RememberScroll();
@@ -178,13 +178,13 @@ void THelpViewer::FollowLink(const QUrl& link) {
     if (scheme == QLatin1String(HelpTopicScheme.data(), qsizetype(HelpTopicScheme.size()))) {
         const THelpTarget target = ClassifyHelpTarget(link.path().toStdString());
         if (target.Kind == THelpTargetKind::Topic && current_ < history_.size()) {
-            Open(history_[current_].Name, ULONG_PTR(target.Topic));
+            Open(history_[current_].Name, THelpContext(target.Topic));
         }
         return;
     }
-    const QByteArray address = OutsideAddress(link).toLatin1();
+    const QString address = OutsideAddress(link);
     if (!address.isEmpty()) {
-        ShellExecuteA(this, "open", address.constData(), nullptr, nullptr, SW_SHOW);
+        emit LinkOutFollowed(address);
     }
 }
 
@@ -334,7 +334,7 @@ void THelpViewer::UpdateButtons() {
     forward_->defaultAction()->setEnabled(CanGoForward());
 }
 
-bool ShowHelpTopic(HWND owner, const QString& file, ULONG_PTR context) {
+bool ShowHelpTopic(QWidget* owner, const QString& file, THelpContext context) {
     if (!Viewer()) {
         Viewer() = new THelpViewer;
         // The window belongs to no other: it goes when the application does.

@@ -2,7 +2,6 @@
 #pragma once
 
 #include "HelpFile.h"
-#include "Windows.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,14 +16,15 @@ class QUrl;
 // Shows topic `context` of the help file `file` (a bare name, looked for beside the
 // program and in its data directory), in the one viewer window. Returns whether the
 // topic could be shown.
-bool ShowHelpTopic(HWND owner, const QString& file, ULONG_PTR context);
+bool ShowHelpTopic(QWidget* owner, const QString& file, THelpContext context);
 
 // The viewer window: the topic's title and text, links between topics, and back and
 // forward through the topics shown, each time to the place in the topic where the
-// reader was. It reads help files and writes nothing; links to web and mail addresses go
-// to ShellExecuteA, other links are ignored. The address a link leads out to shows at
-// the bottom of the text while the pointer is over it. Esc and Ctrl+W close it; Ctrl++,
-// Ctrl+- and Ctrl+0 make its text larger, smaller and as it was.
+// reader was. It reads help files and writes nothing; a link to a web or mail address is
+// reported by LinkOutFollowed, for the desktop to open; other links are ignored. The
+// address a link leads out to shows at the bottom of the text while the pointer is over
+// it. Esc and Ctrl+W close it; Ctrl++, Ctrl+- and Ctrl+0 make its text larger, smaller
+// and as it was.
 class THelpViewer : public QWidget {
     Q_OBJECT
   public:
@@ -36,14 +36,14 @@ class THelpViewer : public QWidget {
 
     // Shows topic `context` of help file `name` and makes it the latest in the history.
     // Returns whether the topic could be shown; if not, the window says why.
-    bool Open(const QString& name, ULONG_PTR context);
+    bool Open(const QString& name, THelpContext context);
     void Back();
     void Forward();
     bool CanGoBack() const;
     bool CanGoForward() const;
 
     // What the window shows now.
-    ULONG_PTR Context() const { return shown_.Context; }
+    THelpContext Context() const { return shown_.Context; }
     THelpError Error() const { return shown_.Error; }
     QString Title() const { return shown_.Title; }
     QString Text() const;
@@ -64,10 +64,15 @@ class THelpViewer : public QWidget {
     // never larger than the screen's available area.
     void PlaceBeside(QWidget* owner);
 
+  signals:
+    // A link to a web or mail address was followed; `address` is what may be handed on
+    // to the desktop (a mail link keeps only its recipient and subject).
+    void LinkOutFollowed(const QString& address);
+
   private:
     struct TPlace {
         QString Name;
-        ULONG_PTR Context = 0;
+        THelpContext Context = 0;
         int Scroll = 0; // where the reader was in the topic when leaving it
     };
 

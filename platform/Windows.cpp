@@ -3,6 +3,7 @@
 #include "HelpViewer.h"
 
 #include <QDesktopServices>
+#include <QPointer>
 #include <QUrl>
 
 namespace {
@@ -19,6 +20,21 @@ std::function<void(const TShellCall&)>& ShellHandler() {
 
 QString Text(const char* text) {
     return text ? QString::fromUtf8(text) : QString();
+}
+
+// Links out of the help go to the desktop, as the program's own links do: the viewer
+// window is connected once, and a new one after it was closed.
+void HandLinksOutToTheShell(THelpViewer* viewer) {
+    static QPointer<THelpViewer> connected;
+    if (viewer == nullptr || viewer == connected) {
+        return;
+    }
+    connected = viewer;
+    QObject::connect(viewer, &THelpViewer::LinkOutFollowed, viewer,
+                     [viewer](const QString& address) {
+                         ShellExecuteA(viewer, "open", address.toLatin1().constData(), nullptr,
+                                       nullptr, SW_SHOW);
+                     });
 }
 
 } // namespace
@@ -40,7 +56,9 @@ BOOL WinHelpA(HWND hWndMain, const char* lpszHelp, UINT uCommand, ULONG_PTR dwDa
     if (uCommand != HELP_CONTEXT) {
         return 0;
     }
-    return ShowHelpTopic(hWndMain, call.File, call.Data) ? 1 : 0;
+    const bool shown = ShowHelpTopic(hWndMain, call.File, call.Data);
+    HandLinksOutToTheShell(HelpViewerWindow());
+    return shown ? 1 : 0;
 }
 
 HINSTANCE ShellExecuteA(HWND hwnd, const char* lpOperation, const char* lpFile,

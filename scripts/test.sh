@@ -9,14 +9,11 @@ orvenna_build "$ORVENNA_ROOT/build"
 (cd "$ORVENNA_ROOT/build" && ctest --output-on-failure --timeout 600)
 
 # The sanitizer build: AddressSanitizer with LeakSanitizer, and UndefinedBehaviorSanitizer,
-# each stopping at its first report, over the same tests. Left out are the packaging
-# checks, which look at files and packages, not at code. Leaks are suppressed only inside
-# system libraries (tests/reliability/lsan-suppressions.txt says which and why).
+# over the same tests (scripts/sanitizers.sh sets their options). Left out are the
+# packaging checks, which look at files and packages, not at code.
 orvenna_build "$ORVENNA_ROOT/build-asan" -DORVENNA_SANITIZE=ON
 (cd "$ORVENNA_ROOT/build-asan" &&
-    LSAN_OPTIONS="suppressions=$ORVENNA_ROOT/tests/reliability/lsan-suppressions.txt:print_suppressions=0" \
-    ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1" \
-    UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    source "$ORVENNA_ROOT/scripts/sanitizers.sh" &&
     ctest --output-on-failure --timeout 900 -E '^packaging_')
 
 # The help file's fuzzers, a minute each side by side (fuzz/run.sh; longer by hand).

@@ -1,5 +1,6 @@
 // The help file: what the build makes, and how the reader takes good and bad files.
 #include "HelpFile.h"
+#include "BadHelpFiles.h"
 #include "HelpFormat.h"
 #include "HelpMarkup.h"
 #include "HelpTestFiles.h"
@@ -27,7 +28,7 @@ using namespace help_test;
 
 namespace {
 
-const std::map<ULONG_PTR, QString> kTopicTitles = {
+const std::map<THelpContext, QString> kTopicTitles = {
     {10, "Квадрат"},       {20, "Треугольник"}, {30, "Круг"},
     {40, "Прямоугольник"}, {50, "Зигзаг"},      {60, "О тесте"},
 };
@@ -85,21 +86,20 @@ TEST_F(HelpFileTest, TheBuildMakesSixRussianTopicsThatLinkToEachOther) {
         EXPECT_GT(CyrillicShare(topic.Body), 0.95);
         const std::set<std::int64_t> links = TopicLinks(topic.Body);
         for (const std::int64_t link : links) {
-            EXPECT_TRUE(kTopicTitles.count(ULONG_PTR(link))) << "a link to topic " << link;
+            EXPECT_TRUE(kTopicTitles.count(THelpContext(link))) << "a link to topic " << link;
         }
         EXPECT_FALSE(links.count(std::int64_t(context))) << "a topic links to itself";
         // Every topic leads on to all the others, directly.
         EXPECT_EQ(links.size(), kTopicTitles.size() - 1);
     }
-    for (const ULONG_PTR context : {0u, 1u, 11u, 70u}) {
+    for (const THelpContext context : {0u, 1u, 11u, 70u}) {
         EXPECT_EQ(ReadHelpTopic(built, context).Error, THelpError::TopicMissing) << context;
     }
 }
 
 TEST_F(HelpFileTest, AHandMadeHelpFileIsReadAsWritten) {
-    MakeDatabase(Path(), HelpFileLayout() +
-                             "INSERT INTO topic VALUES (30, 'Круг', "
-                             "'Первый абзац.\n\n## Раздел\n- пункт [Квадрат](10)\n');");
+    MakeHelpFile(Path(), "INSERT INTO topic VALUES (30, 'Круг', "
+                         "'Первый абзац.\n\n## Раздел\n- пункт [Квадрат](10)\n');");
     const THelpTopic topic = ReadHelpTopic(Path(), 30);
     ASSERT_EQ(topic.Error, THelpError::None);
     EXPECT_EQ(topic.Title, "Круг");
@@ -109,28 +109,36 @@ TEST_F(HelpFileTest, AHandMadeHelpFileIsReadAsWritten) {
 
 TEST_F(HelpFileTest, ContextNumbersBeyondTheFilesRangeAreMissingTopics) {
     const QString built = QStringLiteral(ORVENNA_BUILT_HELP_FILE);
-    const ULONG_PTR beyond = ULONG_PTR(std::numeric_limits<std::int64_t>::max()) + 1;
-    for (const ULONG_PTR context :
-         {ULONG_PTR(0), beyond, beyond + 30, std::numeric_limits<ULONG_PTR>::max()}) {
+    const THelpContext beyond = THelpContext(std::numeric_limits<std::int64_t>::max()) + 1;
+    for (const THelpContext context :
+         {THelpContext(0), beyond, beyond + 30, std::numeric_limits<THelpContext>::max()}) {
         const THelpTopic topic = ReadHelpTopic(built, context);
         EXPECT_EQ(topic.Error, THelpError::TopicMissing) << context;
         EXPECT_EQ(topic.Context, context);
     }
 }
 
-TEST_F(HelpFileTest, EveryBadFileGivesItsErrorAndNoTopic) {
+namespace {
+
+// Reading topic 30 at `path` gives `expected` and nothing of the topic.
+void ExpectNoTopic30(const QString& path, THelpError expected) {
+    const THelpTopic read = ReadHelpTopic(path, 30);
+    EXPECT_EQ(read.Error, expected);
+    EXPECT_EQ(read.Context, 30u);
+    EXPECT_TRUE(read.Title.isEmpty());
+    EXPECT_TRUE(read.Body.isEmpty());
+}
+
+} // namespace
+
+TEST_F(HelpFileTest, WhatIsUnderTheNameIfNotAHelpFileGivesItsErrorAndNoTopic) {
     const QByteArray built = BuiltHelpFile();
     ASSERT_GT(built.size(), 3 * 4096);
-    const std::string layout = HelpFileLayout();
     const auto bytes = [](QByteArray content) {
         return [content](const QString& path) { WriteFile(path, content); };
     };
-    const auto database = [](std::string sql) {
-        return [sql](const QString& path) { MakeDatabase(path, sql); };
-    };
     QByteArray pageOverwritten = built;
     pageOverwritten.replace(2 * 4096, 4096, RandomBytes(4096, 3));
-    const std::string topic = "INSERT INTO topic VALUES (30, ";
 
     struct Case {
         const char* name;
@@ -160,76 +168,46 @@ TEST_F(HelpFileTest, EveryBadFileGivesItsErrorAndNoTopic) {
         {"the help file cut in half", bytes(built.left(built.size() / 2)), THelpError::NotHelpFile},
         {"the help file short of its last byte", bytes(built.chopped(1)), THelpError::NotHelpFile},
         {"the help file with a page overwritten", bytes(pageOverwritten), THelpError::NotHelpFile},
-        {"another program's database",
-         database("CREATE TABLE notes(id INTEGER PRIMARY KEY, text TEXT);"
-                  "INSERT INTO notes VALUES (30, 'Круг');"),
-         THelpError::NotHelpFile},
-        {"the topic table without the help file's marks",
-         database(std::string(HelpFormat::TopicTable) + ";" + topic + "'Круг', 'Текст');"),
-         THelpError::NotHelpFile},
-        {"a later version of the format",
-         database(layout + "PRAGMA user_version = 2;" + topic + "'Круг', 'Текст');"),
-         THelpError::NotHelpFile},
-        {"a topic table of other columns",
-         database("PRAGMA application_id = " + std::to_string(HelpFormat::ApplicationId) +
-                  "; PRAGMA user_version = 1; CREATE TABLE topic(context INTEGER PRIMARY KEY, "
-                  "title, body, note);" +
-                  topic + "'Круг', 'Текст', '');"),
-         THelpError::NotHelpFile},
-        {"an added view",
-         database(layout + "CREATE VIEW pages AS SELECT * FROM topic;" + topic +
-                  "'Круг', 'Текст');"),
-         THelpError::NotHelpFile},
-        {"an added trigger",
-         database(layout +
-                  "CREATE TABLE log(x); CREATE TRIGGER t AFTER INSERT ON topic "
-                  "BEGIN INSERT INTO log VALUES (1); END;" +
-                  topic + "'Круг', 'Текст');"),
-         THelpError::NotHelpFile},
-        {"an added index",
-         database(layout + "CREATE INDEX titles ON topic(title);" + topic + "'Круг', 'Текст');"),
-         THelpError::NotHelpFile},
-        {"a title stored as bytes", database(layout + topic + "x'D09AD180D183D0B3', 'Текст');"),
-         THelpError::NotHelpFile},
-        {"a body that is not UTF-8", database(layout + topic + "'Круг', CAST(x'C0AF' AS TEXT));"),
-         THelpError::NotHelpFile},
-        {"a control character in the body",
-         database(layout + topic + "'Круг', 'звонок' || char(7));"), THelpError::NotHelpFile},
-        {"a line break in the title",
-         database(layout + topic + "'Кр' || char(10) || 'уг', 'Текст');"), THelpError::NotHelpFile},
-        {"an empty title", database(layout + topic + "'', 'Текст');"), THelpError::NotHelpFile},
-        {"a body beyond the bound", database(layout + topic + "'Круг', hex(zeroblob(140000)));"),
-         THelpError::NotHelpFile},
-        // Beyond the bounds that keep the viewer quick (HelpMarkup tests each bound).
-        {"a body of more paragraphs than the bound",
-         database(layout + topic + "'Круг', replace(hex(zeroblob(" +
-                  std::to_string(HelpFormat::MaxBlocks + 1) + ")), '00', 'x' || char(10, 10)));"),
-         THelpError::NotHelpFile},
-        {"a word beyond the bound",
-         database(layout + topic + "'Круг', 'a ' || hex(zeroblob(" +
-                  std::to_string(HelpFormat::MaxWordBytes / 2 + 1) + ")));"),
-         THelpError::NotHelpFile},
         {"a help file beyond the size bound",
          [&built](const QString& path) {
              WriteFile(path, built);
              ASSERT_TRUE(QFile::resize(path, HelpFormat::MaxFileBytes + 1));
          },
          THelpError::NotHelpFile},
-        {"a help file without the topic",
-         database(layout + "INSERT INTO topic VALUES (10, "
-                           "'Квадрат', 'Текст');"),
-         THelpError::TopicMissing},
+        // Far beyond the bound, and beyond the length of a value the reader lets SQLite
+        // load; too large a file for the fuzzers' seeds (BadHelpFiles.h has the topic just
+        // beyond the bound).
+        {"a body far beyond the bound",
+         [](const QString& path) {
+             MakeHelpFile(path, "INSERT INTO topic VALUES (30, 'Круг', hex(zeroblob(140000)));");
+         },
+         THelpError::NotHelpFile},
     };
     int index = 0;
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);
         const QString path = Path(QStringLiteral("case%1.db").arg(index++));
         item.make(path);
-        const THelpTopic read = ReadHelpTopic(path, 30);
-        EXPECT_EQ(read.Error, item.expected);
-        EXPECT_EQ(read.Context, 30u);
-        EXPECT_TRUE(read.Title.isEmpty());
-        EXPECT_TRUE(read.Body.isEmpty());
+        ExpectNoTopic30(path, item.expected);
+    }
+}
+
+TEST_F(HelpFileTest, EveryBadHelpFileGivesItsErrorAndKeepsOnlyWhatIsSound) {
+    for (const TBadHelpFile& bad : BadHelpFiles()) {
+        SCOPED_TRACE(bad.What);
+        const QString path = Path(QStringLiteral("%1.db").arg(QLatin1String(bad.Name)));
+        ASSERT_NO_THROW(WriteBadHelpFile(QFile::encodeName(path).toStdString(), bad));
+        ExpectNoTopic30(path, bad.Error);
+        // A fault of the whole file spoils its sound topic too; a fault of one topic not.
+        const THelpTopic sound = ReadHelpTopic(path, 10);
+        if (bad.WholeFile) {
+            EXPECT_EQ(sound.Error, bad.Error);
+            EXPECT_TRUE(sound.Title.isEmpty());
+        } else {
+            ASSERT_EQ(sound.Error, THelpError::None);
+            EXPECT_EQ(sound.Title.toStdString(), SoundTopic().Title);
+            EXPECT_EQ(sound.Body.toStdString(), SoundTopic().Body);
+        }
     }
 }
 

@@ -1,6 +1,6 @@
 #include "HelpTestFiles.h"
 
-#include "HelpFormat.h"
+#include "HelpWriter.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -49,10 +49,12 @@ void MakeDatabase(const QString& path, const std::string& sql) {
     ASSERT_EQ(result, SQLITE_OK) << message << "\n" << sql;
 }
 
-std::string HelpFileLayout() {
-    return "PRAGMA application_id = " + std::to_string(HelpFormat::ApplicationId) +
-           "; PRAGMA user_version = " + std::to_string(HelpFormat::Version) + "; " +
-           HelpFormat::TopicTable + ";";
+void MakeHelpFile(const QString& path, const std::string& sql) {
+    try {
+        WriteHelpFile(QFile::encodeName(path).toStdString(), {}, {0, sql});
+    } catch (const THelpWriteError& error) {
+        FAIL() << error.what() << "\n" << sql;
+    }
 }
 
 } // namespace help_test

@@ -20,7 +20,8 @@ QByteArray RandomBytes(int size, unsigned seed);
 // Creates an SQLite database at `path` by running `sql`; fails the test on an error.
 void MakeDatabase(const QString& path, const std::string& sql);
 
-// The SQL that lays out an empty help file of this program's format.
-std::string HelpFileLayout();
+// Writes a help file of this program's format at `path` with the help file writer,
+// then runs `sql` on it (its topics, or what spoils it); fails the test on an error.
+void MakeHelpFile(const QString& path, const std::string& sql);
 
 } // namespace help_test

@@ -6,6 +6,7 @@
 #include "HelpTestFiles.h"
 #include "Unit1.h"
 #include "Unit2.h"
+#include "Windows.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -37,7 +38,7 @@ constexpr auto kWorstTopicBound = std::chrono::milliseconds(2000);
 constexpr auto kWorstTopicBound = std::chrono::milliseconds(500);
 #endif
 
-const std::map<ULONG_PTR, QString> kTopicTitles = {
+const std::map<THelpContext, QString> kTopicTitles = {
     {10, "Квадрат"},       {20, "Треугольник"}, {30, "Круг"},
     {40, "Прямоугольник"}, {50, "Зигзаг"},      {60, "О тесте"},
 };
@@ -66,7 +67,7 @@ class HelpViewerTest : public ::testing::Test {
         SetShellHandler(nullptr);
     }
 
-    static BOOL Help(ULONG_PTR context, const char* file = "Base.db", HWND owner = nullptr) {
+    static BOOL Help(THelpContext context, const char* file = "Base.db", HWND owner = nullptr) {
         return WinHelpA(owner, file, HELP_CONTEXT, context);
     }
 
@@ -326,10 +327,9 @@ TEST_F(HelpViewerTest, AMailLinkClickedHandsOnTheAddressAlone) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     SetHelpFolders({folder.path()});
-    MakeDatabase(folder.filePath("Base.db"),
-                 HelpFileLayout() + "INSERT INTO topic VALUES (30, 'Круг', 'Пишите: "
-                                    "[нам](mailto:a@example.com?attach=/etc/passwd&cc=b@"
-                                    "example.com&subject=Orvenna).');");
+    MakeHelpFile(folder.filePath("Base.db"), "INSERT INTO topic VALUES (30, 'Круг', 'Пишите: "
+                                             "[нам](mailto:a@example.com?attach=/etc/passwd&cc=b@"
+                                             "example.com&subject=Orvenna).');");
     Help(30);
     ClickLink("mailto:a@example.com?subject=Orvenna");
     ASSERT_EQ(shellCalls_.size(), 1u);
@@ -340,12 +340,11 @@ TEST_F(HelpViewerTest, ThePointerOverALinkOutShowsWhereItLeads) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     SetHelpFolders({folder.path()});
-    MakeDatabase(folder.filePath("Base.db"),
-                 HelpFileLayout() +
-                     "INSERT INTO topic VALUES (30, 'Круг', 'Текст [Квадрат](10) и [сайт]"
-                     "(https://example.org/a?b=1) и [почта](mailto:a@example.com?cc=b@example.com)"
-                     ".' || char(10, 10) || 'Далее.');"
-                     "INSERT INTO topic VALUES (10, 'Квадрат', 'Квадрат.');");
+    MakeHelpFile(folder.filePath("Base.db"),
+                 "INSERT INTO topic VALUES (30, 'Круг', 'Текст [Квадрат](10) и [сайт]"
+                 "(https://example.org/a?b=1) и [почта](mailto:a@example.com?cc=b@example.com)"
+                 ".' || char(10, 10) || 'Далее.');"
+                 "INSERT INTO topic VALUES (10, 'Квадрат', 'Квадрат.');");
     Help(30);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Viewer()));
     QTextBrowser* browser = Viewer().Browser();
@@ -446,9 +445,9 @@ TEST_F(HelpViewerTest, TheWorstTopicsWithinTheBoundsShowInUnderHalfASecond) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     SetHelpFolders({folder.path()});
-    std::string sql = HelpFileLayout();
+    std::string sql;
     const std::string title = Fill("aж ", MaxTitleBytes);
-    ULONG_PTR context = 100;
+    THelpContext context = 100;
     for (const Case& item : cases) {
         SCOPED_TRACE(item.what);
         ASSERT_EQ(HelpBoundExceeded(item.body), "");
@@ -459,7 +458,7 @@ TEST_F(HelpViewerTest, TheWorstTopicsWithinTheBoundsShowInUnderHalfASecond) {
         sql += "INSERT INTO topic VALUES (" + std::to_string(context++) + ", '" + title + "', '" +
                item.body + "');";
     }
-    MakeDatabase(folder.filePath("Base.db"), sql);
+    MakeHelpFile(folder.filePath("Base.db"), sql);
 
     // The whole page laid out and what shows of it drawn, in the viewer's usual size and
     // in its narrowest, where lines are many.
@@ -520,7 +519,7 @@ TEST_F(HelpViewerTest, EachBadHelpFileGivesItsMessage) {
     struct Case {
         const char* name;
         QByteArray bytes; // empty: no file
-        ULONG_PTR context;
+        THelpContext context;
         THelpError error;
         QStringList words;
     };

@@ -1,8 +1,10 @@
 // The fuzzer's seed help files and the inputs of past faults (fuzz/corpus/help-file,
 // fuzz/regressions/help-file), each opened as Base.db by the help viewer at every topic
 // the program asks for: a topic with a clean title, or the reason why there is none.
+#include "BadHelpFiles.h"
 #include "HelpMarkup.h"
 #include "HelpViewer.h"
+#include "Windows.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +14,7 @@
 
 namespace {
 
-const ULONG_PTR kContexts[] = {10, 20, 30, 40, 50, 60};
+const THelpContext kContexts[] = {10, 20, 30, 40, 50, 60};
 
 class HelpFileCases : public ::testing::Test {
   protected:
@@ -32,7 +34,7 @@ class HelpFileCases : public ::testing::Test {
         QFile::remove(target);
         EXPECT_TRUE(QFile::copy(path, target)) << path.toStdString();
         std::vector<THelpError> errors;
-        for (const ULONG_PTR context : kContexts) {
+        for (const THelpContext context : kContexts) {
             WinHelpA(nullptr, "Base.db", HELP_CONTEXT, context);
             const THelpViewer* viewer = HelpViewerWindow();
             if (viewer == nullptr) {
@@ -69,26 +71,40 @@ class HelpFileCases : public ::testing::Test {
 };
 
 TEST_F(HelpFileCases, EachSeedFileGivesTheTopicsItHoldsAndAReasonForTheRest) {
-    constexpr THelpError ok = THelpError::None, missing = THelpError::TopicMissing,
-                         bad = THelpError::NotHelpFile;
-    const std::map<QString, std::vector<THelpError>> expected = {
+    constexpr THelpError ok = THelpError::None, missing = THelpError::TopicMissing;
+    std::map<QString, std::vector<THelpError>> expected = {
         {"topics.db", {ok, ok, ok, ok, ok, ok}},
         {"six-short.db", {ok, ok, ok, ok, ok, ok}},
         {"every-feature.db", {ok, missing, missing, missing, missing, missing}},
         {"no-topics.db", {missing, missing, missing, missing, missing, missing}},
-        {"other-application.db", {bad, bad, bad, bad, bad, bad}},
-        {"extra-table.db", {bad, bad, bad, bad, bad, bad}},
-        // A control character in a title, one in a body, a broken UTF-8 sequence, a
-        // title and a body that are bytes, not text; no topic 60.
-        {"unclean-text.db", {bad, bad, bad, bad, bad, missing}},
         {"extreme-contexts.db", {missing, missing, missing, missing, missing, ok}},
     };
+    // The bad help files of the reader's tests, each with a sound topic 10: a fault of
+    // the whole file spoils it, a fault of topic 30 that topic alone.
+    for (const help_test::TBadHelpFile& bad : help_test::BadHelpFiles()) {
+        std::vector<THelpError>& errors =
+            expected[QStringLiteral("bad-%1.db").arg(QLatin1String(bad.Name))];
+        for (const THelpContext context : kContexts) {
+            errors.push_back(bad.WholeFile || context == 30 ? bad.Error
+                             : context == 10                ? ok
+                                                            : missing);
+        }
+    }
     const QStringList files = Files("fuzz/corpus/help-file");
-    ASSERT_EQ(files.size(), qsizetype(expected.size()));
+    QStringList names;
+    for (const QString& path : files) {
+        names << QFileInfo(path).fileName();
+    }
+    names.sort();
+    QStringList expectedNames;
+    for (const auto& [name, errors] : expected) {
+        expectedNames << name;
+    }
+    // The seeds are written by orvenna_fuzz_seeds; a file missing or left over here means
+    // the corpus was not written again after the table changed.
+    ASSERT_EQ(names, expectedNames);
     for (const QString& path : files) {
         const QString name = QFileInfo(path).fileName();
-        ASSERT_TRUE(expected.count(name))
-            << "a seed file without expectations: " << name.toStdString();
         EXPECT_EQ(OpenEveryTopic(path), expected.at(name)) << name.toStdString();
     }
 }

@@ -1,0 +1,184 @@
+#include "HelpWriter.h"
+
+#include "HelpFormat.h"
+#include "HelpMarkup.h"
+
+#include <fstream>
+#include <set>
+#include <sqlite3.h>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\n");
+    const auto last = text.find_last_not_of(" \t\n");
+    return first == std::string_view::npos ? std::string()
+                                           : std::string(text.substr(first, last - first + 1));
+}
+
+class TDatabase {
+  public:
+    explicit TDatabase(const fs::path& path) : path_(path) {
+        const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        if (sqlite3_open_v2(path.string().c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+            Fail(path.string());
+        }
+    }
+    ~TDatabase() { sqlite3_close(db_); }
+    TDatabase(const TDatabase&) = delete;
+    TDatabase& operator=(const TDatabase&) = delete;
+
+    void Execute(const std::string& sql) {
+        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+            Fail(path_.string());
+        }
+    }
+
+    void Insert(const THelpSource& topic) {
+        sqlite3_stmt* statement = nullptr;
+        const char* sql = "INSERT INTO topic(context, title, body) VALUES (?1, ?2, ?3)";
+        int result = sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr);
+        if (result == SQLITE_OK) {
+            sqlite3_bind_int64(statement, 1, topic.Context);
+            sqlite3_bind_text(statement, 2, topic.Title.data(), int(topic.Title.size()),
+                              SQLITE_TRANSIENT);
+            sqlite3_bind_text(statement, 3, topic.Body.data(), int(topic.Body.size()),
+                              SQLITE_TRANSIENT);
+            result = sqlite3_step(statement) == SQLITE_DONE ? SQLITE_OK : SQLITE_ERROR;
+        }
+        sqlite3_finalize(statement);
+        if (result != SQLITE_OK) {
+            Fail(topic.Origin.empty() ? "topic " + std::to_string(topic.Context) : topic.Origin);
+        }
+    }
+
+  private:
+    [[noreturn]] void Fail(const std::string& what) {
+        throw THelpWriteError(what + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory"));
+    }
+
+    fs::path path_;
+    sqlite3* db_ = nullptr;
+};
+
+} // namespace
+
+THelpSource ParseHelpSource(std::string_view text, std::int64_t context,
+                            const std::string& origin) {
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        text.remove_prefix(3);
+    }
+    std::string clean(text);
+    std::erase(clean, '\r');
+    if (!IsCleanHelpText(clean, true)) {
+        throw THelpWriteError(origin + ": not clean UTF-8 text");
+    }
+    THelpSource topic{context, {}, {}, origin};
+    const auto end = clean.find('\n');
+    topic.Title = Trimmed(std::string_view(clean).substr(0, end));
+    topic.Body = end == std::string::npos ? std::string() : Trimmed(clean.substr(end + 1));
+    if (topic.Title.empty() || topic.Body.empty()) {
+        throw THelpWriteError(origin + ": a topic needs a title line and a body");
+    }
+    if (topic.Title.size() > std::size_t(HelpFormat::MaxTitleBytes) ||
+        topic.Body.size() > std::size_t(HelpFormat::MaxBodyBytes)) {
+        throw THelpWriteError(origin + ": the topic is too long");
+    }
+    if (const std::string bound = HelpBoundExceeded(topic.Body); !bound.empty()) {
+        throw THelpWriteError(origin + ": beyond the help file's bounds: " + bound);
+    }
+    topic.Body += '\n';
+    return topic;
+}
+
+std::int64_t HelpSourceContext(const fs::path& path) {
+    const std::string name = path.filename().string();
+    std::size_t digits = 0;
+    while (digits < name.size() && digits < 9 && name[digits] >= '0' && name[digits] <= '9') {
+        ++digits;
+    }
+    if (digits == 0 || (digits < name.size() && name[digits] != '-' && name[digits] != '.')) {
+        throw THelpWriteError(path.string() + ": the file name must start with the topic's number");
+    }
+    const std::int64_t context = std::stoll(name.substr(0, digits));
+    if (context <= 0) {
+        throw THelpWriteError(path.string() + ": topic numbers start at 1");
+    }
+    return context;
+}
+
+THelpSource ReadHelpSource(const fs::path& path) {
+    const std::int64_t context = HelpSourceContext(path);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw THelpWriteError(path.string() + ": cannot be read");
+    }
+    std::ostringstream content;
+    content << in.rdbuf();
+    return ParseHelpSource(content.str(), context, path.string());
+}
+
+void CheckHelpLinks(const std::vector<THelpSource>& topics) {
+    std::set<std::int64_t> contexts;
+    for (const THelpSource& topic : topics) {
+        if (!contexts.insert(topic.Context).second) {
+            throw THelpWriteError(topic.Origin + ": a second topic " +
+                                  std::to_string(topic.Context));
+        }
+    }
+    for (const THelpSource& topic : topics) {
+        for (const THelpBlock& block : ParseHelpMarkup(topic.Body)) {
+            for (const THelpSpan& span : block.Spans) {
+                if (span.Target.empty()) {
+                    continue;
+                }
+                const THelpTarget target = ClassifyHelpTarget(span.Target);
+                if (target.Kind == THelpTargetKind::Unknown) {
+                    throw THelpWriteError(topic.Origin + ": the link target \"" + span.Target +
+                                          "\" is neither a topic nor a web or mail address");
+                }
+                if (target.Kind == THelpTargetKind::Topic && !contexts.count(target.Topic)) {
+                    throw THelpWriteError(topic.Origin + ": a link to topic " + span.Target +
+                                          ", which does not exist");
+                }
+            }
+        }
+    }
+}
+
+void WriteHelpFile(const fs::path& path, const std::vector<THelpSource>& topics,
+                   const THelpFileOptions& options) {
+    const fs::path partial = path.string() + ".partial";
+    std::error_code ignored;
+    fs::remove(partial, ignored);
+    try {
+        TDatabase db(partial);
+        if (options.PageSize > 0) {
+            db.Execute("PRAGMA page_size = " + std::to_string(options.PageSize));
+        }
+        db.Execute("PRAGMA journal_mode = OFF");
+        db.Execute("PRAGMA application_id = " + std::to_string(HelpFormat::ApplicationId));
+        db.Execute("PRAGMA user_version = " + std::to_string(HelpFormat::Version));
+        db.Execute("BEGIN");
+        db.Execute(HelpFormat::TopicTable);
+        for (const THelpSource& topic : topics) {
+            db.Insert(topic);
+        }
+        if (!options.ExtraSql.empty()) {
+            db.Execute(options.ExtraSql);
+        }
+        db.Execute("COMMIT");
+    } catch (const THelpWriteError&) {
+        fs::remove(partial, ignored);
+        throw;
+    }
+    std::error_code error;
+    fs::rename(partial, path, error);
+    if (error) {
+        fs::remove(partial, ignored);
+        throw THelpWriteError(path.string() + ": " + error.message());
+    }
+}
