@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -321,6 +322,40 @@ TEST_F(HelpViewerTest, OnlyWebAndMailLinksGoToTheShell) {
         EXPECT_EQ(Viewer().Context(), 30u);
         EXPECT_FALSE(Viewer().CanGoBack());
     }
+}
+
+TEST_F(HelpViewerTest, ALinkOutReachesTheShellOnceFromEachViewerWindow) {
+    const QUrl link(QStringLiteral("https://example.org/"));
+    for (int window = 0; window < 2; ++window) {
+        SCOPED_TRACE(window);
+        // Help asked for again and again: the window is the same, and so is its link.
+        for (const THelpContext context : {30u, 10u, 30u}) {
+            ASSERT_EQ(Help(context), 1);
+        }
+        shellCalls_.clear();
+        Viewer().FollowLink(link);
+        ASSERT_EQ(shellCalls_.size(), 1u);
+        EXPECT_EQ(shellCalls_[0].File, "https://example.org/");
+        EXPECT_EQ(shellCalls_[0].Window, HelpViewerWindow());
+        EXPECT_EQ(shellCalls_[0].ShowCommand, SW_SHOW);
+        // A window made after the first was closed hands its links on as well.
+        CloseHelpViewer();
+    }
+}
+
+TEST_F(HelpViewerTest, AViewerOfItsOwnOnlyReportsALinkOut) {
+    // The viewer leaves opening addresses to whoever connects to it: one made outside
+    // the help call reports the link and nothing reaches the shell.
+    THelpViewer viewer;
+    ASSERT_TRUE(viewer.Open(QStringLiteral("Base.db"), 30));
+    QSignalSpy reported(&viewer, &THelpViewer::LinkOutFollowed);
+    viewer.FollowLink(QUrl(QStringLiteral("mailto:a@example.com?cc=b@example.com")));
+    viewer.FollowLink(QUrl(QStringLiteral("file:///etc/passwd")));
+    viewer.FollowLink(QUrl(QStringLiteral("topic:10")));
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_EQ(reported[0][0].toString(), "mailto:a@example.com");
+    EXPECT_EQ(viewer.Context(), 10u);
+    EXPECT_TRUE(shellCalls_.empty());
 }
 
 TEST_F(HelpViewerTest, AMailLinkClickedHandsOnTheAddressAlone) {
