@@ -23,10 +23,7 @@ void ResetFigures() {
         TFigure& figure = Figures[i];
         figure.Title = kNames[i - 1];
         figure.Kind = std::uint8_t(i);
-        figure.Bounds.Left = i == 1 ? kFirstLeft : Figures[i - 1].Bounds.Right + kGap;
-        figure.Bounds.Top = 10;
-        figure.Bounds.Right = figure.Bounds.Left + kWidths[i - 1];
-        figure.Bounds.Bottom = 60;
+        figure.Bounds = StartBounds(std::uint8_t(i));
         figure.Color = clBlack;
     }
     HotFigure = 0;
@@ -36,6 +33,21 @@ void ResetFigures() {
 
 QString FigureName(std::uint8_t Kind) {
     return Kind >= 1 && Kind <= 5 ? QString::fromUtf8(kNames[Kind - 1]) : QString();
+}
+
+TRect StartBounds(std::uint8_t Kind) {
+    TRect bounds;
+    if (Kind < 1 || Kind > 5) {
+        return bounds;
+    }
+    bounds.Left = kFirstLeft;
+    for (int i = 1; i < Kind; ++i) {
+        bounds.Left += kWidths[i - 1] + kGap;
+    }
+    bounds.Top = 10;
+    bounds.Right = bounds.Left + kWidths[Kind - 1];
+    bounds.Bottom = 60;
+    return bounds;
 }
 
 bool IsOverFigure(std::int32_t X, TFigure Figure) {

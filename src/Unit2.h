@@ -23,6 +23,8 @@ extern bool TestDone;                      // the ranking is complete
 void ResetFigures();
 // The name of a figure of this kind (1 to 5), as the start of a test titles it.
 QString FigureName(std::uint8_t Kind);
+// The box of a figure of this kind (1 to 5) at the start of a test; empty for no kind.
+TRect StartBounds(std::uint8_t Kind);
 bool IsOverFigure(std::int32_t X, TFigure Figure);
 void ArrangeByRank();
 

@@ -6,11 +6,11 @@
 // the real bus, in the end-to-end tests: the offscreen platform has none.)
 #include "Accessibility.h"
 #include "HelpViewer.h"
+#include "AboutBoxDriver.h"
 #include "MainWindowFixture.h"
 
 #include <QAccessible>
 #include <QTextBrowser>
-#include <QTimer>
 
 using namespace orvenna_test;
 
@@ -87,7 +87,7 @@ TEST_F(AccessibilityTest, TheFigureAreaIsAGroupOfFiveFiguresBesideTheNamedMessag
     EXPECT_EQ(group->parent(), area);
     EXPECT_EQ(area->indexOfChild(group), 0);
     EXPECT_EQ(Names(group),
-              QStringList({"Квадрат", "Треугольник", "Круг", "Прямоугольник", "Зигзаг"}));
+              StartNames());
     for (int i = 0; i < 5; ++i) {
         QAccessibleInterface* figure = group->child(i);
         EXPECT_EQ(figure->role(), QAccessible::PushButton);
@@ -161,7 +161,7 @@ TEST_F(AccessibilityTest, TheHighlightAChoiceAndTheResultAreEachTold) {
     Form1->N1->trigger();
     QCoreApplication::processEvents();
     EXPECT_EQ(Names(group),
-              QStringList({"Квадрат", "Треугольник", "Круг", "Прямоугольник", "Зигзаг"}));
+              StartNames());
     EXPECT_EQ(Told(QAccessible::NameChanged).size(), 5);
 }
 
@@ -171,7 +171,7 @@ TEST_F(AccessibilityTest, TheAboutBoxIsAModalDialogWithTwoLinksTheKeysFollow) {
     EXPECT_EQ(dialog->text(QAccessible::Name), "О программе");
     EXPECT_FALSE(dialog->state().modal);
     bool modal = false;
-    QTimer::singleShot(0, [&] {
+    const TAboutBoxShowing showing = ShowAboutBox([&] {
         modal = dialog->state().modal;
         // Enter on the web link and Space on the mail link follow them.
         QTest::keyClick(AboutBox->Label1, Qt::Key_Return);
@@ -179,8 +179,8 @@ TEST_F(AccessibilityTest, TheAboutBoxIsAModalDialogWithTwoLinksTheKeysFollow) {
         EXPECT_TRUE(AboutBox->isVisible()) << "following a link leaves the dialog open";
         AboutBox->ModalResult = mrOk;
     });
-    QTimer::singleShot(5000, [] { AboutBox->ModalResult = mrCancel; });
-    EXPECT_EQ(AboutBox->ShowModal(), mrOk);
+    EXPECT_FALSE(showing.TimedOut);
+    EXPECT_EQ(showing.Result, mrOk);
     EXPECT_TRUE(modal) << "the dialog is modal while it is shown";
     EXPECT_FALSE(dialog->state().modal);
     ASSERT_EQ(shellCalls.size(), 2u);

@@ -199,6 +199,31 @@ TEST_F(CanvasTest, EveryDrawingCallReportsTheRectangleItChanged) {
 // logical pixels and paints each logical pixel as a block of ⌈s⌉ × ⌈s⌉ device pixels
 // from (⌊x·s⌋, ⌊y·s⌋): the insides' blocks first, the outlines' on top.
 
+// Found by the sanitizer build: a line between the extreme 32-bit coordinates overflowed
+// 64 bits while its minor coordinate was worked out, so its pixels landed anywhere.
+TEST_F(CanvasTest, ALineBetweenTheExtremeCoordinatesIsStraight) {
+    canvas.Pen.Color = clBlack;
+    const std::int32_t lo = INT32_MIN, hi = INT32_MAX;
+    const QRgb ink = qRgb(0, 0, 0), paper = qRgb(255, 255, 255);
+    for (const bool falling : {false, true}) {
+        image.fill(paper);
+        // Corner to corner through the middle of the plane: y = x, or y = -x for the other.
+        canvas.Polyline(falling ? std::vector<TPoint>{{lo, hi}, {hi, lo}}
+                                : std::vector<TPoint>{{lo, lo}, {hi, hi}});
+        int inked = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            for (int y = 0; y < image.height(); ++y) {
+                if (image.pixel(x, y) == ink) {
+                    ++inked;
+                    EXPECT_LE(std::abs(y - x), 1) << "pixel " << x << "," << y;
+                }
+            }
+        }
+        // The rising line crosses the image's 30 rows; the falling one runs where y < 0.
+        EXPECT_EQ(inked, falling ? 0 : 30);
+    }
+}
+
 namespace {
 
 struct ScaledDrawing {

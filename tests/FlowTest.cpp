@@ -1,5 +1,6 @@
 // The test's flow in the main window: highlight, choices, result and help topics,
 // driven by mouse events as the window receives them.
+#include "AboutBoxDriver.h"
 #include "MainWindowFixture.h"
 
 #include <QScrollBar>
@@ -252,6 +253,33 @@ TEST_F(FlowTest, ALeftDragCapturesTheMouseAndTheOtherButtonsDoNot) {
     Press(110, 35, Qt::RightButton);
     Release(110, 35, Qt::RightButton);
     EXPECT_EQ(Ranking[3], 2);
+}
+
+// Found by the event storm (seed 20251212): with the right button held, the about box
+// took the press's grab away, so Qt dropped the release of a later left press on the
+// client area, and that press's capture outlived its button: right drags then reached
+// the window from anywhere.
+TEST_F(FlowTest, ACaptureEndsWithTheLeftButtonEvenWhenItsReleaseIsLost) {
+    Press(-2147483647, 10, Qt::RightButton);
+    AboutBoxFromTheMenu();
+    Press(277, 68);
+    EXPECT_TRUE(Form1->Client->MouseCaptured());
+    Release(18, 60);
+    EXPECT_FALSE(Form1->Client->MouseCaptured()) << "the left button is up";
+    Release(-5, 10, Qt::RightButton);
+
+    // The right button captures nothing: dragged from a figure out of the window, the
+    // moves out there do not reach the window, and the figure stays highlighted.
+    Move(35, 35);
+    ASSERT_EQ(HotFigure, 1);
+    Press(35, 35, Qt::RightButton);
+    Move(35, 400);
+    Move(-300, 35);
+    EXPECT_EQ(HotFigure, 1);
+    EXPECT_EQ(Figures[1].Color, clRed);
+    Release(-300, 35, Qt::RightButton);
+    EXPECT_EQ(NextRank, 1) << "the release out there chooses nothing";
+    EXPECT_EQ(BrokenInvariant(), "");
 }
 
 TEST_F(FlowTest, AMoveScrollsTheMessagesToTheTopAndTakesTheFocusFromThem) {

@@ -1,11 +1,11 @@
 // The main window and the about box as their form descriptions build them: what the
 // user sees, the menu commands, repainting, modality, links and error boxes.
+#include "AboutBoxDriver.h"
 #include "MainWindowFixture.h"
 
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
-#include <QTimer>
 #include <QXmlStreamReader>
 
 using namespace orvenna_test;
@@ -13,18 +13,6 @@ using namespace orvenna_test;
 namespace {
 
 using WindowTest = MainWindowTest;
-
-// Runs `check` once the modal loop of the about box is running, then ends the showing
-// the way `close` does.
-TModalResult ShowAboutBox(const std::function<void()>& check, const std::function<void()>& close) {
-    QTimer::singleShot(0, [&] {
-        check();
-        close();
-    });
-    // A safety net, so a broken close cannot hang the test.
-    QTimer::singleShot(5000, [] { AboutBox->ModalResult = mrCancel; });
-    return AboutBox->ShowModal();
-}
 
 void PressKey(QWidget* widget, Qt::Key key) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
@@ -233,66 +221,71 @@ TEST_F(WindowTest, TheAboutBoxShowsItsControlsAtTheirPlaces) {
 
 TEST_F(WindowTest, TheAboutBoxIsModalAndEnterClosesItButEscDoesNot) {
     bool checked = false;
-    const TModalResult result = ShowAboutBox(
-        [&] {
-            checked = true;
-            EXPECT_TRUE(AboutBox->isVisible());
-            EXPECT_EQ(AboutBox->windowModality(), Qt::ApplicationModal);
-            EXPECT_FALSE(Form1->isEnabled()) << "the main window takes no input";
-            PressKey(AboutBox, Qt::Key_Escape);
-            EXPECT_TRUE(AboutBox->isVisible()) << "Esc does not close the dialog";
-            EXPECT_EQ(TModalResult(AboutBox->ModalResult), mrNone);
-        },
-        [] { PressKey(AboutBox->OKButton, Qt::Key_Return); });
+    const TAboutBoxShowing showing = ShowAboutBox([&] {
+        checked = true;
+        EXPECT_TRUE(AboutBox->isVisible());
+        EXPECT_EQ(AboutBox->windowModality(), Qt::ApplicationModal);
+        EXPECT_FALSE(Form1->isEnabled()) << "the main window takes no input";
+        PressKey(AboutBox, Qt::Key_Escape);
+        EXPECT_TRUE(AboutBox->isVisible()) << "Esc does not close the dialog";
+        EXPECT_EQ(TModalResult(AboutBox->ModalResult), mrNone);
+        PressKey(AboutBox->OKButton, Qt::Key_Return);
+    });
     EXPECT_TRUE(checked);
-    EXPECT_EQ(result, mrOk);
+    EXPECT_FALSE(showing.TimedOut);
+    EXPECT_EQ(showing.Result, mrOk);
     EXPECT_FALSE(AboutBox->isVisible());
     EXPECT_TRUE(Form1->isEnabled());
 
-    EXPECT_EQ(ShowAboutBox([] {}, [] { AboutBox->OKButton->click(); }), mrOk);
-    EXPECT_EQ(ShowAboutBox([] {}, [] { AboutBox->close(); }), mrCancel)
-        << "closing the dialog cancels it";
+    EXPECT_EQ(ShowAboutBox([] { AboutBox->OKButton->click(); }).Result, mrOk);
+    const TAboutBoxShowing closed = ShowAboutBox([] { AboutBox->close(); });
+    EXPECT_FALSE(closed.TimedOut);
+    EXPECT_EQ(closed.Result, mrCancel) << "closing the dialog cancels it";
 }
 
 TEST_F(WindowTest, TheMenuShowsTheAboutBoxCentredFirstThenWhereItLastStood) {
     bool shown = false;
     QPoint firstPlace;
-    QTimer::singleShot(0, [&] {
-        shown = AboutBox->isVisible();
-        firstPlace = AboutBox->pos();
-        const QPoint centre = Centre(AboutBox->frameGeometry());
-        const QPoint mainCentre = Centre(Form1->frameGeometry());
-        EXPECT_LE((centre - mainCentre).manhattanLength(), 2)
-            << "the first showing is centred over the main window";
-        AboutBox->move(firstPlace + QPoint(37, 23));
-        AboutBox->OKButton->click();
-    });
-    Form1->N6->trigger();
+    const TAboutBoxShowing first = ShowAboutBox(
+        [&] {
+            shown = AboutBox->isVisible();
+            firstPlace = AboutBox->pos();
+            const QPoint centre = Centre(AboutBox->frameGeometry());
+            const QPoint mainCentre = Centre(Form1->frameGeometry());
+            EXPECT_LE((centre - mainCentre).manhattanLength(), 2)
+                << "the first showing is centred over the main window";
+            AboutBox->move(firstPlace + QPoint(37, 23));
+            AboutBox->OKButton->click();
+        },
+        [] { Form1->N6->trigger(); });
     EXPECT_TRUE(shown);
+    EXPECT_FALSE(first.TimedOut);
     EXPECT_FALSE(AboutBox->isVisible());
 
     Form1->move(Form1->pos() + QPoint(50, 50));
     QPoint secondPlace;
-    ShowAboutBox([&] { secondPlace = AboutBox->pos(); }, [] { AboutBox->OKButton->click(); });
+    ShowAboutBox([&] {
+        secondPlace = AboutBox->pos();
+        AboutBox->OKButton->click();
+    });
     EXPECT_EQ(secondPlace, firstPlace + QPoint(37, 23));
     Form1->move(Form1->pos() - QPoint(50, 50));
 }
 
 TEST_F(WindowTest, LinksOpenThroughTheShellAndLeaveTheDialogOpen) {
-    ShowAboutBox(
-        [&] {
-            QTest::mouseClick(AboutBox->Label1, Qt::LeftButton, {}, QPoint(5, 5));
-            QTest::mouseClick(AboutBox->Label1, Qt::LeftButton, {}, QPoint(5, 5));
-            QTest::mouseClick(AboutBox->Label3, Qt::LeftButton, {}, QPoint(5, 5));
-            for (QWidget* inert : std::initializer_list<QWidget*>{
-                     AboutBox->Comments, AboutBox->Label2, AboutBox->ProductName,
-                     AboutBox->Copyright, AboutBox->ProgramIcon, AboutBox->Panel1}) {
-                QTest::mouseClick(inert, Qt::LeftButton, {}, QPoint(3, 3));
-            }
-            EXPECT_TRUE(AboutBox->isVisible());
-            EXPECT_EQ(TModalResult(AboutBox->ModalResult), mrNone);
-        },
-        [] { AboutBox->OKButton->click(); });
+    ShowAboutBox([&] {
+        QTest::mouseClick(AboutBox->Label1, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseClick(AboutBox->Label1, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseClick(AboutBox->Label3, Qt::LeftButton, {}, QPoint(5, 5));
+        for (QWidget* inert : std::initializer_list<QWidget*>{
+                 AboutBox->Comments, AboutBox->Label2, AboutBox->ProductName, AboutBox->Copyright,
+                 AboutBox->ProgramIcon, AboutBox->Panel1}) {
+            QTest::mouseClick(inert, Qt::LeftButton, {}, QPoint(3, 3));
+        }
+        EXPECT_TRUE(AboutBox->isVisible());
+        EXPECT_EQ(TModalResult(AboutBox->ModalResult), mrNone);
+        AboutBox->OKButton->click();
+    });
     ASSERT_EQ(shellCalls.size(), 3u);
     EXPECT_EQ(shellCalls[0].File, AboutBox->Label1->Caption());
     EXPECT_EQ(shellCalls[1].File, AboutBox->Label1->Caption());
@@ -319,6 +312,24 @@ TEST_F(WindowTest, AnErrorInAHandlerIsShownInAnErrorBoxAndTheProgramGoesOn) {
     Form1->N1->trigger();
     Choose(4);
     EXPECT_EQ(Ranking[1], 4);
+}
+
+// Found by the sanitizer build: an exception from a form's handler was caught only
+// after it had unwound through Qt's event delivery, which skipped the cleanup of Qt's
+// frames and leaked the event's copies (LeakSanitizer). The layer now catches it where
+// it calls the handlers. Here a move handler reads the table out of its range.
+TEST_F(WindowTest, AnExceptionFromAMoveHandlerIsShownWhereTheLayerCallsIt) {
+    HotFigure = 7; // no such figure: the highlight's step 1 raises a range check error
+    Move(35, 35);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0], "Orvenna: Range check error");
+    HotFigure = 0;
+    // The window goes on answering, the release of the same gesture included.
+    Click(36, 35);
+    EXPECT_EQ(NextRank, 2) << "the click chose the square";
+    EXPECT_EQ(Ranking[1], 1);
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(BrokenInvariant(), "");
 }
 
 TEST_F(WindowTest, ExitClosesTheMainWindowAndEndsTheApplication) {

@@ -3,6 +3,7 @@
 // scale, figures included; each logical pixel of a figure is a block of device pixels of one size,
 // so outlines are even; titles are text at the screen's resolution; and outlines, titles and the
 // highlight keep their contrast against the window's colour.
+#include "Figures.h"
 #include "OrvennaSession.h"
 
 #include <QFile>
@@ -45,16 +46,6 @@ void PrintTo(const Display& display, std::ostream* out) {
     *out << display.name;
 }
 
-constexpr int kSquare = 1, kTriangle = 2, kCircle = 3, kRectangle = 4, kZigzag = 5;
-const char* const kKindNames[] = {"none", "square", "triangle", "circle", "rectangle", "zigzag"};
-
-// The figures' boxes at the start of a test, by kind.
-constexpr std::array<Rect, 6> kStartBoxes{{{},
-                                           {10, 10, 60, 60},
-                                           {85, 10, 135, 60},
-                                           {160, 10, 210, 60},
-                                           {235, 10, 325, 60},
-                                           {350, 10, 410, 60}}};
 // The order of choice, and the boxes at ranks 1 to 5 afterwards.
 constexpr std::array<int, 5> kOrder{kCircle, kSquare, kZigzag, kTriangle, kRectangle};
 constexpr std::array<Rect, 5> kRankedBoxes{{{10, 10, 60, 60},
@@ -93,11 +84,6 @@ double Contrast(Rgb a, Rgb b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-std::string Describe(const Rect& r) {
-    std::ostringstream text;
-    text << "(" << r.left << "," << r.top << ")-(" << r.right << "," << r.bottom << ")";
-    return text.str();
-}
 
 class DisplayTest : public testing::TestWithParam<Display> {
   protected:
@@ -222,60 +208,13 @@ class DisplayTest : public testing::TestWithParam<Display> {
         return problems;
     }
 
-    // The titles as runs of ink below the figures, left to right.
+    // The titles, and what is wrong with them, at this scale.
     std::vector<Rect> TitleInk(const Image& band, Rgb ink) const {
-        const int top = session_->Device(62), gapLimit = int(4 * Scale());
-        std::vector<Rect> runs;
-        int gap = 0;
-        for (int x = 0; x < band.Width(); ++x) {
-            const Rect column = band.InkBox({x, top, x + 1, band.Height()}, ink);
-            if (column.Width() == 0) {
-                ++gap;
-                continue;
-            }
-            if (runs.empty() || gap > gapLimit) {
-                runs.push_back(column);
-            } else {
-                Rect& run = runs.back();
-                run = {run.left, std::min(run.top, column.top), x + 1,
-                       std::max(run.bottom, column.bottom)};
-            }
-            gap = 0;
-        }
-        return runs;
+        return e2e::TitleInk(band, ink, Scale());
     }
-
-    // What is wrong with the titles under `boxes`: each reads its text as Qt draws it at
-    // this scale (not an enlarged picture of smaller text), centred below its figure,
-    // within its text cell.
     std::string TitleProblem(const Image& band, const std::vector<Rect>& boxes,
                              const std::vector<std::string>& texts, Rgb ink) const {
-        const std::vector<Rect> runs = TitleInk(band, ink);
-        if (runs.size() != boxes.size()) {
-            return "there are " + std::to_string(runs.size()) + " titles, not " +
-                   std::to_string(boxes.size());
-        }
-        std::string problems;
-        const Rect cellRows = Device({0, 65, 1, 78});
-        for (std::size_t i = 0; i < runs.size(); ++i) {
-            const Rect& run = runs[i];
-            const std::string which = "title " + std::to_string(i + 1) + " " + Describe(run);
-            const Image expected =
-                TextInk(texts[i], kWindowFontFamily, kWindowFontPixels, kBlack, Scale());
-            if (band.Crop(run).Mask(ink) != expected) {
-                problems += which + " is not \"" + texts[i] + "\" drawn at this scale (" +
-                            std::to_string(expected.Width()) + " x " +
-                            std::to_string(expected.Height()) + "); ";
-            }
-            const double middle = (boxes[i].left + boxes[i].Width() / 2.0) * Scale();
-            if (std::abs((run.left + run.right) / 2.0 - middle) > 3 * Scale()) {
-                problems += which + " is not centred; ";
-            }
-            if (run.top < cellRows.top || run.bottom > cellRows.bottom) {
-                problems += which + " leaves its cell's rows; ";
-            }
-        }
-        return problems;
+        return e2e::TitleProblem(band, boxes, texts, ink, Scale());
     }
 
     // The colour of the text's strokes in `area`: of the pixels that are not
@@ -334,15 +273,14 @@ class DisplayTest : public testing::TestWithParam<Display> {
 };
 
 TEST_P(DisplayTest, WholeTestIsCrispAndReadable) {
-    const std::vector<std::string> names{"Квадрат", "Треугольник", "Круг", "Прямоугольник",
-                                         "Зигзаг"};
-    std::vector<Rect> startBoxes(kStartBoxes.begin() + 1, kStartBoxes.end());
+    const std::vector<std::string> names = StartNames();
+    const std::vector<Rect> startBoxes = StartBoxes();
 
     // The start: five black outlines of even blocks, and their titles as crisp text.
     const auto startProblem = [&](const Image& band) {
         std::string problems;
         for (int kind = 1; kind <= 5; ++kind) {
-            const std::string outline = OutlineProblem(band, kind, kStartBoxes[kind], kBlack);
+            const std::string outline = OutlineProblem(band, kind, StartBox(kind), kBlack);
             if (!outline.empty()) {
                 problems += std::string(kKindNames[kind]) + ": " + outline + "\n";
             }
@@ -375,7 +313,7 @@ TEST_P(DisplayTest, WholeTestIsCrispAndReadable) {
     std::vector<int> chosen;
     for (std::size_t rank = 0; rank < kOrder.size(); ++rank) {
         const int kind = kOrder[rank];
-        const Rect& box = kStartBoxes[kind];
+        const Rect box = StartBox(kind);
         Session().PointAt({box.left + box.Width() / 2, 35});
         Image lit;
         ASSERT_TRUE(Session().WaitForClient(
@@ -443,7 +381,7 @@ TEST_P(DisplayTest, ResultTextFitsTheMessageArea) {
     EXPECT_FALSE(WheelScrollsTheMessages(16)) << "the start text does not fit the message area";
     const Image start = Session().ClientImage().Crop(Device(kMemoInside));
     for (const int kind : kOrder) {
-        const Rect& box = kStartBoxes[kind];
+        const Rect box = StartBox(kind);
         Session().PointAt({box.left + box.Width() / 2, 35});
         ASSERT_TRUE(Session().WaitForClient([&](const Image& image) {
             return image.Crop(Device(kBand)).Count(Device(box), kRed) > 0;
@@ -556,7 +494,7 @@ TEST(DarkDesktopWindows, AboutBoxAndHelpViewerKeepTheirContrast) {
 
     // The help viewer, from the first figure once the test is done.
     for (const int kind : kOrder) {
-        const Rect& box = kStartBoxes[kind];
+        const Rect box = StartBox(kind);
         session.PointAt({box.left + box.Width() / 2, 35});
         ASSERT_TRUE(
             session.WaitForClient([&](const Image& image) { return image.Count(box, kRed) > 0; }));

@@ -1,6 +1,7 @@
 // The built program under Xvfb, driven with the real pointer and keyboard: the main
 // window's properties and first paint, whole test runs, restarts, the about box and the
 // ways the program ends.
+#include "Figures.h"
 #include "OrvennaSession.h"
 
 #include <algorithm>
@@ -13,33 +14,16 @@ namespace {
 
 using namespace e2e;
 
-constexpr int kSquare = 1, kTriangle = 2, kCircle = 3, kRectangle = 4, kZigzag = 5;
-const char* const kKindNames[] = {"none", "square", "triangle", "circle", "rectangle", "zigzag"};
-
-// The figures' boxes at the start of a test, by kind; right and bottom exclusive.
-constexpr std::array<Rect, 6> kStartBoxes{{{},
-                                           {10, 10, 60, 60},
-                                           {85, 10, 135, 60},
-                                           {160, 10, 210, 60},
-                                           {235, 10, 325, 60},
-                                           {350, 10, 410, 60}}};
-
 // The client area above the message area: the figures and their titles.
 constexpr Rect kBand{0, 0, kClientWidth, 87};
 constexpr Rect kMemo{0, 87, kClientWidth, 228};
 constexpr Rect kStatusBar{0, 228, kClientWidth, kClientHeight};
-// A title's text cell: one line of the window's font, 13 pixels, from 5 below its box.
-constexpr int kTitleTop = 65, kTitleBottom = 78;
+// The bottom of the titles' text cells.
+constexpr int kTitleBottom = 78;
 
 // The pointer's place over a figure: the middle of its box.
 Point Over(const Rect& box) {
     return {box.left + box.Width() / 2, 35};
-}
-
-std::string Describe(const Rect& r) {
-    std::ostringstream text;
-    text << "(" << r.left << "," << r.top << ")-(" << r.right << "," << r.bottom << ")";
-    return text.str();
 }
 
 // Collects what differs from the expected picture, a few items at most.
@@ -140,57 +124,6 @@ std::string ShapeProblem(const Image& band, int kind, const Rect& box, Rgb pen, 
     return findings.Text();
 }
 
-// The titles as runs of ink below the figures, left to right: letters lie a pixel or
-// two apart, titles much further.
-std::vector<Rect> TitleInk(const Image& band, Rgb ink) {
-    std::vector<Rect> runs;
-    int gap = 0;
-    for (int x = 0; x < band.Width(); ++x) {
-        const Rect column = band.InkBox({x, 61, x + 1, kBand.bottom}, ink);
-        if (column.Width() == 0) {
-            ++gap;
-            continue;
-        }
-        if (runs.empty() || gap > 4) {
-            runs.push_back(column);
-        } else {
-            Rect& run = runs.back();
-            run = {run.left, std::min(run.top, column.top), x + 1,
-                   std::max(run.bottom, column.bottom)};
-        }
-        gap = 0;
-    }
-    return runs;
-}
-
-// What is wrong with the titles under `boxes` (left to right), which should read
-// `texts` in the window's font; empty if nothing.
-std::string TitleProblem(const Image& band, const std::vector<Rect>& boxes,
-                         const std::vector<std::string>& texts, Rgb ink) {
-    const std::vector<Rect> runs = TitleInk(band, ink);
-    if (runs.size() != boxes.size()) {
-        return "there are " + std::to_string(runs.size()) + " titles, not " +
-               std::to_string(boxes.size());
-    }
-    Findings findings;
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        const Rect& run = runs[i];
-        const int middle = boxes[i].left + boxes[i].Width() / 2;
-        const int inkMiddle = run.left + run.Width() / 2;
-        const std::string which = "title " + std::to_string(i + 1) + " " + Describe(run);
-        if (band.Crop(run).Mask(ink) != TextInk(texts[i], kWindowFontFamily, kWindowFontPixels)) {
-            findings.Add(which + " does not read \"" + texts[i] + "\"");
-        }
-        if (std::abs(inkMiddle - middle) > 3) {
-            findings.Add(which + " is not centred on " + std::to_string(middle));
-        }
-        if (run.top < kTitleTop || run.bottom > kTitleBottom) {
-            findings.Add(which + " leaves the rows 65 to 77");
-        }
-    }
-    return findings.Text();
-}
-
 // Pixels of `colour` in the band outside every one of `allowed`.
 std::string StrayInk(const Image& band, const std::vector<Rect>& allowed, Rgb colour) {
     Findings findings;
@@ -248,18 +181,17 @@ testing::AssertionResult Same(const Image& actual, const Image& expected, const 
 std::string StartProblem(const Image& band) {
     const Rgb background = band.Pixel(0, 0);
     std::string problems;
-    std::vector<Rect> boxes(kStartBoxes.begin() + 1, kStartBoxes.end());
+    const std::vector<Rect> boxes = StartBoxes();
     std::vector<Rect> allowed;
     for (int kind = 1; kind <= 5; ++kind) {
-        const std::string shape = ShapeProblem(band, kind, kStartBoxes[kind], kBlack, background);
+        const std::string shape = ShapeProblem(band, kind, StartBox(kind), kBlack, background);
         if (!shape.empty()) {
             problems += std::string(kKindNames[kind]) + ": " + shape + "\n";
         }
-        const Rect& box = kStartBoxes[kind];
+        const Rect box = StartBox(kind);
         allowed.push_back({box.left, box.top, box.right + 1, box.bottom + 1});
     }
-    const std::string titles = TitleProblem(
-        band, boxes, {"Квадрат", "Треугольник", "Круг", "Прямоугольник", "Зигзаг"}, kBlack);
+    const std::string titles = TitleProblem(band, boxes, StartNames(), kBlack);
     if (!titles.empty()) {
         problems += "titles: " + titles + "\n";
     }
@@ -296,7 +228,7 @@ class E2e : public testing::Test {
                              << StartProblem(start_);
         const std::vector<Rect> titles = TitleInk(start_, kBlack);
         for (int kind = 1; kind <= 5; ++kind) {
-            const Rect& box = kStartBoxes[kind];
+            const Rect box = StartBox(kind);
             footprints_[kind] = {box.left, box.top, box.right + 1, box.bottom + 1};
             titles_[kind] = titles[std::size_t(kind - 1)];
         }
@@ -330,7 +262,7 @@ class E2e : public testing::Test {
 
     // Highlights the figure with the pointer, then chooses it with a click of `button`.
     void ChooseFigure(int kind, std::vector<int>& chosen, int button = 1) {
-        Session().PointAt(Over(kStartBoxes[kind]));
+        Session().PointAt(Over(StartBox(kind)));
         ASSERT_TRUE(BandBecomes(Expected(chosen, kind),
                                 std::string("highlighting the ") + kKindNames[kind]));
         Session().Click(button);
@@ -493,7 +425,7 @@ TEST_P(WholeTest, EndsInTheFiguresNumberedInTheOrderChosen) {
         ASSERT_NO_FATAL_FAILURE(ChooseFigure(ranking.kinds[rank], chosen));
         if (ranking.screenshot && rank == 0) {
             // The README's picture: the own figure chosen, the next one under the pointer.
-            Session().PointAt(Over(kStartBoxes[ranking.kinds[1]]));
+            Session().PointAt(Over(StartBox(ranking.kinds[1)]));
             ASSERT_TRUE(BandBecomes(Expected(chosen, ranking.kinds[1]), "highlighting"));
             Session().SaveScreenshotIfAsked();
         }
@@ -535,10 +467,10 @@ TEST_F(Pointer, ReleaseOfAnyButtonOverAFigureChoosesIt) {
 TEST_F(Pointer, DragWithTheLeftButtonChoosesWhereItIsReleased) {
     // Pressed over the square, released over the circle: the circle is chosen.
     std::vector<int> chosen;
-    Session().PointAt(Over(kStartBoxes[kSquare]));
+    Session().PointAt(Over(StartBox(kSquare)));
     ASSERT_TRUE(BandBecomes(Expected(chosen, kSquare), "highlighting the square"));
     Session().Press(1);
-    Session().PointAt(Over(kStartBoxes[kCircle]));
+    Session().PointAt(Over(StartBox(kCircle)));
     ASSERT_TRUE(BandBecomes(Expected(chosen, kCircle), "dragging onto the circle"));
     Session().Release(1);
     chosen.push_back(kCircle);
@@ -548,7 +480,7 @@ TEST_F(Pointer, DragWithTheLeftButtonChoosesWhereItIsReleased) {
 TEST_F(Pointer, DragOutOfTheWindowChoosesNothing) {
     // The window has captured the pointer: the move outside reaches it and drops the
     // highlight, and the release there chooses nothing.
-    Session().PointAt(Over(kStartBoxes[kSquare]));
+    Session().PointAt(Over(StartBox(kSquare)));
     ASSERT_TRUE(BandBecomes(Expected({}, kSquare), "highlighting the square"));
     Session().Press(1);
     const Point outside{-150, -100};
@@ -711,7 +643,7 @@ TEST_F(AboutBox, OpensOverTheMainWindowAndClosesWithEnter) {
     })) << "Enter did not close the about box";
 
     // The main window takes the pointer again.
-    Session().PointAt(Over(kStartBoxes[kCircle]));
+    Session().PointAt(Over(StartBox(kCircle)));
     EXPECT_TRUE(BandBecomes(Expected({}, kCircle), "highlighting after the about box"));
 }
 

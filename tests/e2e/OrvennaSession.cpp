@@ -1,6 +1,8 @@
 // Orvenna on its own Xvfb server.
 #include "OrvennaSession.h"
 
+#include "Figures.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -170,11 +172,7 @@ int OrvennaSession::Block() const {
 }
 
 Rect OrvennaSession::DeviceRect(const Rect& logical) const {
-    if (logical.Width() <= 0 || logical.Height() <= 0) {
-        return {};
-    }
-    return {Device(logical.left), Device(logical.top), Device(logical.right - 1) + Block(),
-            Device(logical.bottom - 1) + Block()};
+    return e2e::DeviceRect(logical, scale_);
 }
 
 int OrvennaSession::ClientHeight() const {

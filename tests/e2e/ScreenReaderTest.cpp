@@ -2,6 +2,7 @@
 // read back through the accessibility tree and its events only, and the about box as a
 // modal dialog with its links. Every event the reader was told is printed at the end,
 // step by step.
+#include "Figures.h"
 #include "OrvennaSession.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +15,6 @@ using namespace std::chrono_literals;
 using e2e::AccessibleEvent;
 using e2e::AccessibleNode;
 
-const std::vector<std::string> kStartNames = {"Квадрат", "Треугольник", "Круг", "Прямоугольник",
-                                              "Зигзаг"};
 const std::string kStartText =
     "Посмотрите на пять фигур, изображенных на странице.\n\nВыберите из них ту, в отношении "
     "которой вы можете сказать: Это - \"Я\".\n\nНе занимайтесь никаким логическим анализом, не "
@@ -114,7 +113,7 @@ TEST_F(ScreenReader, FollowsAWholeTestTakenByKeysAlone) {
     AccessibleNode tree;
     steps_.emplace_back("start", 0);
     ASSERT_TRUE(Reader().WaitForTree(
-        [](const AccessibleNode& t) { return Names(Figures(t)) == kStartNames; }, &tree))
+        [](const AccessibleNode& t) { return Names(Figures(t)) == StartNames(); }, &tree))
         << "the figures: " << ::testing::PrintToString(Names(Figures(tree))) << "\n"
         << Reader().Log();
     const AccessibleNode* frame = tree.Find("frame", e2e::kCaption);

@@ -4,6 +4,7 @@
 #include "HelpFormat.h"
 #include "HelpMarkup.h"
 #include "HelpTestFiles.h"
+#include "Memory.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Windows.h"
@@ -684,4 +685,46 @@ TEST_F(HelpViewerTest, TheTestRunIsTheSameWhateverTheViewerFinds) {
         EXPECT_TRUE(state().second == before.second) << "the figures' picture changed";
     }
     Form1->hide();
+}
+
+// Found by the long run: the help viewer kept every topic it was asked for in its
+// history, about a hundred bytes each, so memory grew with every help call of a long
+// session. It now remembers the latest places only.
+TEST(HelpViewerHistory, RemembersOnlyTheLatestPlacesWhateverTheCalls) {
+    CloseHelpViewer();
+    const auto topic = [](std::size_t call) { return ULONG_PTR(10 * (1 + call % 6)); };
+    std::size_t calls = 0;
+    const auto help = [&](std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i, ++calls) {
+            WinHelpA(nullptr, "Base.db", HELP_CONTEXT, topic(calls));
+            QCoreApplication::processEvents();
+        }
+    };
+    help(3 * THelpViewer::HistoryLength);
+    const std::size_t before = SettledMemoryInUse();
+    help(12 * THelpViewer::HistoryLength);
+    const std::size_t after = SettledMemoryInUse();
+    EXPECT_LT(after, before + 48 * 1024)
+        << "memory grew from " << before << " to " << after << " bytes over "
+        << 12 * THelpViewer::HistoryLength << " help calls";
+
+    // Back goes as far as the oldest place remembered, forward to the latest again.
+    THelpViewer* viewer = HelpViewerWindow();
+    ASSERT_NE(viewer, nullptr);
+    std::size_t back = 0;
+    while (viewer->CanGoBack()) {
+        viewer->Back();
+        ++back;
+    }
+    EXPECT_EQ(back, THelpViewer::HistoryLength - 1);
+    EXPECT_EQ(viewer->Context(), topic(calls - THelpViewer::HistoryLength));
+    std::size_t forward = 0;
+    while (viewer->CanGoForward()) {
+        viewer->Forward();
+        ++forward;
+    }
+    EXPECT_EQ(forward, back);
+    EXPECT_EQ(viewer->Context(), topic(calls - 1));
+    EXPECT_EQ(viewer->Error(), THelpError::None);
+    CloseHelpViewer();
 }

@@ -1,94 +1,30 @@
 // The event storm: a long seeded random sequence of input on the real main window,
 // checked after every event. A failure is replayed from a restarted window and shrunk
 // to a short sequence that still shows it, printed with the seed.
+#include "AboutBoxDriver.h"
+#include "MainWindowFixture.h"
+#include "Sanitizer.h"
 #include "Shrink.h"
-#include "Storm.h"
+#include "StormChecks.h"
+#include "StormGenerator.h"
+#include "StormStats.h"
+#include "Watchdog.h"
 
 #include <QKeyEvent>
-#include <QTimer>
-#include <atomic>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <sstream>
-#include <thread>
 
 using namespace orvenna_test;
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // The storm's size and seed; both can be set from outside to rerun or widen a run.
 std::uint64_t EnvironmentNumber(const char* name, std::uint64_t otherwise) {
     const char* text = std::getenv(name);
     return text && *text ? std::strtoull(text, nullptr, 10) : otherwise;
 }
-
-const QString kFigureNames[] = {"", "Квадрат", "Треугольник", "Круг", "Прямоугольник", "Зигзаг"};
-
-struct TFailure {
-    std::string Category; // what kind of check failed; shrinking keeps to the same kind
-    std::string Detail;
-    explicit operator bool() const { return !Category.empty(); }
-};
-
-// Ends the process with a report when the window stops answering: an event that has
-// not come back after `limit` is a hang, which no check after the event can see.
-class TWatchdog {
-  public:
-    TWatchdog(std::chrono::seconds limit, std::function<std::string()> report)
-        : report_(std::move(report)), thread_([this, limit] { Watch(limit); }) {}
-    ~TWatchdog() {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        wake_.notify_all();
-        thread_.join();
-    }
-    void Beat() { beats_.fetch_add(1, std::memory_order_relaxed); }
-
-  private:
-    void Watch(std::chrono::seconds limit) {
-        std::unique_lock lock(mutex_);
-        std::uint64_t seen = beats_.load();
-        while (!wake_.wait_for(lock, limit, [this] { return stop_; })) {
-            const std::uint64_t now = beats_.load();
-            if (now == seen) {
-                std::fprintf(stderr, "The window has not answered for %lld s: a hang.\n%s\n",
-                             static_cast<long long>(limit.count()), report_().c_str());
-                std::fflush(stderr);
-                std::abort();
-            }
-            seen = now;
-        }
-    }
-
-    std::function<std::string()> report_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool stop_ = false;
-    std::atomic<std::uint64_t> beats_{0};
-    std::thread thread_;
-};
-
-struct TStats {
-    int Events = 0, Choices = 0, Results = 0, Restarts = 0, FigureHelp = 0, AboutTest = 0,
-        AboutBoxes = 0, BlockedClicks = 0, Minimized = 0, Repaints = 0, DragsOut = 0, Keys = 0,
-        KeyChoices = 0;
-};
 
 class EventStorm : public MainWindowTest {
   protected:
@@ -203,11 +139,8 @@ class EventStorm : public MainWindowTest {
     // The about box as "О программе" shows it: modal, so that clicks on the main window
     // meanwhile change nothing; then closed the way the event says.
     void ShowAboutBox(const TStormEvent& event) {
-        bool opened = false, safetyNet = false;
-        QTimer act, safety;
-        act.setSingleShot(true);
-        safety.setSingleShot(true);
-        QObject::connect(&act, &QTimer::timeout, [&] {
+        bool opened = false;
+        const TAboutBoxShowing showing = orvenna_test::ShowAboutBox([&] {
             opened = AboutBox->isVisible() && !Form1->isEnabled() &&
                      QApplication::activeModalWidget() == AboutBox;
             const std::string before = TableText();
@@ -219,75 +152,48 @@ class EventStorm : public MainWindowTest {
                 pending_ = {"about box", "a click on the main window went through the modal "
                                          "about box"};
             }
-            switch (event.CloseBy) {
-            case TCloseBy::OkButton:
-                if (TButton* ok = AboutBox->findChild<TButton*>()) {
-                    const QPointF centre = QPointF(ok->mapTo(AboutBox, ok->rect().center()));
-                    QWindow* window = AboutBox->windowHandle();
-                    for (const QEvent::Type type :
-                         {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-                        timestamp += 1000;
-                        qt_handleMouseEvent(window, centre, AboutBox->mapToGlobal(centre),
-                                            type == QEvent::MouseButtonPress ? Qt::LeftButton
-                                                                             : Qt::NoButton,
-                                            Qt::LeftButton, type, Qt::NoModifier, timestamp);
-                        QCoreApplication::processEvents();
-                    }
-                }
-                break;
-            case TCloseBy::EnterKey: {
-                QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-                QApplication::sendEvent(AboutBox, &press);
-                QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
-                QApplication::sendEvent(AboutBox, &release);
-                break;
-            }
-            case TCloseBy::CloseButton:
-                AboutBox->close();
-                break;
-            }
+            CloseAboutBox(event.CloseBy);
         });
-        QObject::connect(&safety, &QTimer::timeout, [&] {
-            safetyNet = true;
-            AboutBox->ModalResult = mrCancel;
-        });
-        act.start(0);
-        safety.start(5000);
-        const TModalResult result = AboutBox->ShowModal();
-        act.stop();
-        safety.stop();
         ++stats_.AboutBoxes;
         const TModalResult expected = event.CloseBy == TCloseBy::CloseButton ? mrCancel : mrOk;
         if (!opened) {
             pending_ = {"about box", "the about box did not show as a modal window"};
-        } else if (safetyNet) {
+        } else if (showing.TimedOut) {
             pending_ = {"about box", "the about box did not close: " + Describe(event)};
-        } else if (result != expected) {
-            pending_ = {"about box", "the about box ended with result " + std::to_string(result)};
+        } else if (showing.Result != expected) {
+            pending_ = {"about box",
+                        "the about box ended with result " + std::to_string(showing.Result)};
         }
     }
 
-    // The figure table and the run's variables as text, to see whether anything changed.
-    static std::string TableText() {
-        std::ostringstream text;
-        for (int i = 1; i <= 5; ++i) {
-            const TFigure& f = Figures[i];
-            text << f.Title.ToUnicode().toStdString() << ' ' << int(f.Kind) << ' ' << f.Color << ' '
-                 << f.Bounds.Left << ' ' << f.Bounds.Right << ';';
+    // Closes the about box: a click on its OK button through the window system, Enter, or
+    // the window's close button.
+    void CloseAboutBox(TCloseBy closeBy) {
+        switch (closeBy) {
+        case TCloseBy::OkButton: {
+            TButton* ok = AboutBox->OKButton;
+            const QPointF centre = QPointF(ok->mapTo(AboutBox, ok->rect().center()));
+            for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                timestamp += 1000;
+                qt_handleMouseEvent(AboutBox->windowHandle(), centre, AboutBox->mapToGlobal(centre),
+                                    type == QEvent::MouseButtonPress ? Qt::LeftButton
+                                                                     : Qt::NoButton,
+                                    Qt::LeftButton, type, Qt::NoModifier, timestamp);
+                QCoreApplication::processEvents();
+            }
+            break;
         }
-        text << int(HotFigure) << ' ' << int(NextRank) << ' ' << TestDone;
-        return text.str();
-    }
-
-    // What the figures' band must show for the table as it stands.
-    static QImage ExpectedBand() {
-        QImage image(Form1->Client->width(), 87, QImage::Format_RGB32);
-        image.fill(ColorToRGB(clBtnFace));
-        TCanvas canvas(&image);
-        canvas.Brush.Color = clBtnFace;
-        canvas.Font = Form1->Canvas->Font;
-        DrawFigures(&canvas);
-        return image;
+        case TCloseBy::EnterKey: {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(AboutBox, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(AboutBox, &release);
+            break;
+        }
+        case TCloseBy::CloseButton:
+            AboutBox->close();
+            break;
+        }
     }
 
     // Everything that must hold after any event; the first thing that does not.
@@ -298,63 +204,8 @@ class EventStorm : public MainWindowTest {
         if (!errors.isEmpty()) {
             return {"error box", errors.front().toStdString()};
         }
-        if (const std::string broken = BrokenInvariant(); !broken.empty()) {
-            return {"figure table", broken};
-        }
-        for (int i = 1; i <= 5; ++i) {
-            const QString title = Figures[i].Title.ToUnicode();
-            if (!TestDone && title != kFigureNames[i]) {
-                return {"titles", "figure " + std::to_string(i) + " is titled " +
-                                      title.toStdString() + " during the test"};
-            }
-            if (TestDone && title != QString::number(i == 0 ? 0 : RankOf(i))) {
-                return {"titles", "figure " + std::to_string(i) +
-                                      " is not titled with its rank on the result"};
-            }
-        }
-
-        // The texts are those of the state the run is in.
-        const QStringList lines = MemoLines();
-        const QString status = Status();
-        const bool messagesRight = TestDone        ? lines == ResultText(kFigureNames[Ranking[1]])
-                                   : NextRank == 1 ? lines == kStartText
-                                                   : lines == kRankingText;
-        if (!messagesRight) {
-            return {"messages", "the message area shows \"" + lines.join(" | ").toStdString() +
-                                    "\" with NextRank " + std::to_string(NextRank)};
-        }
-        if (status != (TestDone ? kResultStatus : kStartStatus)) {
-            return {"status", "the status bar says \"" + status.toStdString() +
-                                  "\" with NextRank " + std::to_string(NextRank)};
-        }
-        if (HotFigure != 0 && !keyHighlight_ && Form1->Cursor() != crHandPoint) {
-            return {"cursor", "a highlighted figure without the hand cursor"};
-        }
-
-        // Still responsive: the event loop runs, no window holds the program modal, and
-        // no capture outlives the buttons.
-        bool answered = false;
-        QMetaObject::invokeMethod(
-            qApp, [&answered] { answered = true; }, Qt::QueuedConnection);
-        QCoreApplication::processEvents();
-        if (!answered) {
-            return {"responsive", "a queued call did not run"};
-        }
-        if (QApplication::activeModalWidget() != nullptr || AboutBox->isVisible()) {
-            return {"responsive", "a modal window stayed open"};
-        }
-        if (!Form1->isVisible() || !Form1->isEnabled()) {
-            return {"responsive", "the main window is hidden or disabled"};
-        }
-        if (!(buttons & Qt::LeftButton) && Form1->Client->MouseCaptured()) {
-            return {"responsive", "the mouse stays captured with the left button up"};
-        }
-        if (buttons == Qt::NoButton && QWidget::mouseGrabber() != nullptr) {
-            return {"responsive", "a widget keeps the mouse grabbed with no button down"};
-        }
-
-        if (Form1->Client->Surface().copy(0, 0, Form1->Client->width(), 87) != ExpectedBand()) {
-            return {"picture", "the figures' band does not show the table as it stands"};
+        if (TFailure failure = CheckWindow(buttons, keyHighlight_)) {
+            return failure;
         }
         if (planted_) {
             if (std::string fault = planted_(); !fault.empty()) {
@@ -362,15 +213,6 @@ class EventStorm : public MainWindowTest {
             }
         }
         return {};
-    }
-
-    static int RankOf(int figure) {
-        for (int r = 1; r <= 5; ++r) {
-            if (Ranking[r] == figure) {
-                return r;
-            }
-        }
-        return 0;
     }
 
     // Replays events from a fresh start; the index and failure of the first event
@@ -422,7 +264,7 @@ class EventStorm : public MainWindowTest {
                 const bool done = TestDone;
                 Apply(events[i]);
                 watchdog.Beat();
-                Count(events[i], nextRank, done);
+                stats_.Count(events[i], nextRank, done);
                 if (TFailure failure = Check()) {
                     events.resize(i + 1);
                     return Report(seed, events, failure);
@@ -430,20 +272,6 @@ class EventStorm : public MainWindowTest {
             }
         }
         return {};
-    }
-
-    void Count(const TStormEvent& event, int nextRank, bool done) {
-        ++stats_.Events;
-        stats_.Choices += NextRank > nextRank && !done;
-        stats_.Results += TestDone && !done;
-        stats_.Restarts += event.Kind == TStormKind::Restart;
-        stats_.AboutTest += event.Kind == TStormKind::AboutTest;
-        stats_.Minimized += event.Kind == TStormKind::Minimize;
-        stats_.Repaints += event.Kind == TStormKind::Paint;
-        stats_.Keys += event.Kind == TStormKind::Key;
-        stats_.KeyChoices += event.Kind == TStormKind::Key && NextRank > nextRank && !done;
-        stats_.DragsOut += event.Kind == TStormKind::Release && event.Button == Qt::LeftButton &&
-                           (std::abs(event.X) > 600 || std::abs(event.Y) > 600);
     }
 
     std::string Report(std::uint64_t seed, const std::vector<TStormEvent>& events,
@@ -481,24 +309,12 @@ class EventStorm : public MainWindowTest {
         return text.str();
     }
 
-    std::string StatsText() const {
-        std::ostringstream text;
-        text << stats_.Events << " events: " << stats_.Choices << " choices, " << stats_.Results
-             << " results, " << stats_.Restarts << " restarts, " << stats_.FigureHelp
-             << " figure help topics, " << stats_.AboutTest << " times \"О тесте\", "
-             << stats_.AboutBoxes << " about boxes with " << stats_.BlockedClicks
-             << " clicks held off, " << stats_.Minimized << " minimizings, " << stats_.Repaints
-             << " repaints, " << stats_.DragsOut << " left drags released far outside, "
-             << stats_.Keys << " keys, which made " << stats_.KeyChoices << " choices";
-        return text.str();
-    }
-
     static inline QtMessageHandler previousHandler_ = nullptr;
     int menuBarHeight_ = 0;
     bool keyHighlight_ = false; // the highlight was last set by a key
     TFailure pending_;
     int aboutTestCalls_ = 0;
-    TStats stats_;
+    TStormStats stats_;
     std::function<std::string()> planted_;
     TShrunk<TStormEvent> lastShrunk_;
 };
@@ -512,7 +328,7 @@ TEST_F(EventStorm, ManyRandomEventsKeepTheTableTheTextsAndTheWindowSound) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("Event storm, seed %llu: %s, in %.1f s\n", static_cast<unsigned long long>(seed),
-                StatsText().c_str(), seconds);
+                stats_.Text().c_str(), seconds);
     ASSERT_TRUE(failure.empty()) << failure;
     EXPECT_GE(stats_.Events, count);
     // The storm reaches every state and every kind of event many times over.

@@ -1,11 +1,11 @@
 // A long run in one process: ten thousand whole tests, each ended by a restart, with
 // help topics in the real viewer, "О тесте", the about box and restarts in the middle
 // of a test besides. Memory in use, live widgets and windows must stay level.
-#include "../MainWindowFixture.h"
+#include "AboutBoxDriver.h"
+#include "MainWindowFixture.h"
 #include "HelpViewer.h"
 #include "Memory.h"
 
-#include <QTimer>
 #include <QWindow>
 #include <array>
 #include <cstdio>
@@ -26,7 +26,6 @@ std::size_t ResidentBytes() {
     return resident * std::size_t(sysconf(_SC_PAGESIZE));
 }
 
-const QString kFigureNames[] = {"", "Квадрат", "Треугольник", "Круг", "Прямоугольник", "Зигзаг"};
 
 struct TLevel {
     std::size_t Memory = 0, Resident = 0;
@@ -51,20 +50,6 @@ class LongRun : public MainWindowTest {
     void TearDown() override {
         CloseHelpViewer();
         MainWindowTest::TearDown();
-    }
-
-    // The about box from the menu, closed with its OK button once it shows.
-    void AboutBoxFromTheMenu() {
-        QTimer close;
-        close.setSingleShot(true);
-        QObject::connect(&close, &QTimer::timeout, [] {
-            if (TButton* ok = AboutBox->findChild<TButton*>()) {
-                ok->click();
-            }
-        });
-        close.start(0);
-        Form1->N6->trigger();
-        close.stop();
     }
 
     // Clicks the figure of kind `kind` wherever it stands now.
@@ -108,7 +93,7 @@ TEST_F(LongRun, TenThousandTestsAndRestartsKeepMemoryWidgetsAndWindowsLevel) {
             Choose(figure);
         }
         ASSERT_TRUE(TestDone) << "test " << test;
-        ASSERT_EQ(MemoLines(), ResultText(kFigureNames[order[0]])) << "test " << test;
+        ASSERT_EQ(MemoLines(), ResultText(FigureName(std::uint8_t(order[0])))) << "test " << test;
 
         // The help topic of one figure, in the viewer window.
         const int kind = order[std::size_t(random() % 5)];

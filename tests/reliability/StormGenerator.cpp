@@ -1,45 +1,13 @@
-#include "Storm.h"
+#include "StormGenerator.h"
 
-#include <QKeySequence>
+#include "Unit2.h"
+
 #include <cmath>
 #include <limits>
-#include <sstream>
 
 namespace orvenna_test {
 
 namespace {
-
-const char* ButtonName(Qt::MouseButton button) {
-    switch (button) {
-    case Qt::LeftButton:
-        return "left";
-    case Qt::RightButton:
-        return "right";
-    case Qt::MiddleButton:
-        return "middle";
-    default:
-        return "none";
-    }
-}
-
-const char* CloseName(TCloseBy close) {
-    switch (close) {
-    case TCloseBy::OkButton:
-        return "OK button";
-    case TCloseBy::EnterKey:
-        return "Enter";
-    case TCloseBy::CloseButton:
-        return "close button";
-    }
-    return "?";
-}
-
-std::string Number(double value) {
-    std::ostringstream text;
-    text.precision(17);
-    text << value;
-    return text.str();
-}
 
 constexpr int kClientWidth = 422, kClientHeight = 247;
 const Qt::MouseButton kButtons[] = {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton};
@@ -55,48 +23,6 @@ TStormEvent Make(TStormKind kind, double x = 0, double y = 0,
 }
 
 } // namespace
-
-std::string Describe(const TStormEvent& event) {
-    const std::string at = Number(event.X) + ", " + Number(event.Y);
-    switch (event.Kind) {
-    case TStormKind::Move:
-        return "Move(" + at + ")";
-    case TStormKind::Press:
-        return "Press(" + at + ", " + ButtonName(event.Button) + ")";
-    case TStormKind::Release:
-        return "Release(" + at + ", " + ButtonName(event.Button) + ")";
-    case TStormKind::Restart:
-        return "Restart()";
-    case TStormKind::Paint:
-        return "Paint(" + at + ", " + std::to_string(event.Width) + ", " +
-               std::to_string(event.Height) + ")";
-    case TStormKind::Minimize:
-        return "Minimize()";
-    case TStormKind::Restore:
-        return "Restore()";
-    case TStormKind::AboutTest:
-        return "AboutTest()";
-    case TStormKind::Key: {
-        std::string text = "Key(" + QKeySequence(event.Key).toString().toStdString();
-        if (event.Modifiers & Qt::ShiftModifier) {
-            text += ", shift";
-        }
-        if (event.Modifiers & Qt::ControlModifier) {
-            text += ", ctrl";
-        }
-        return text + ")";
-    }
-    case TStormKind::AboutBox: {
-        std::string text = "AboutBox(closed by " + std::string(CloseName(event.CloseBy));
-        for (const TStormClick& click : event.Clicks) {
-            text += "; click " + Number(click.X) + ", " + Number(click.Y) + ", " +
-                    ButtonName(click.Button);
-        }
-        return text + ")";
-    }
-    }
-    return "?";
-}
 
 TStormGenerator::TStormGenerator(std::uint64_t seed, int menuBarHeight)
     : random_(seed), menuBarHeight_(menuBarHeight) {}

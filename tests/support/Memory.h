@@ -1,23 +1,17 @@
 // Memory in use by the process, for tests that look for growth.
 #pragma once
 
+#include "Sanitizer.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <cstddef>
 #include <malloc.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ORVENNA_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ORVENNA_ASAN 1
-#endif
-#endif
-#ifdef ORVENNA_ASAN
 // The sanitizer's count of bytes allocated and not yet freed (from its public
-// interface, sanitizer/allocator_interface.h, which GCC does not install).
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#endif
+// interface, sanitizer/allocator_interface.h, which GCC does not install); weak, so that
+// a build without the sanitizer links without it.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
 
 namespace orvenna_test {
 
@@ -27,12 +21,11 @@ namespace orvenna_test {
 // allocator keeps or returns and the pages of libraries first touched. Under the
 // address sanitizer, whose allocator replaces glibc's, it is the sanitizer's own count.
 inline std::size_t MemoryInUse() {
-#ifdef ORVENNA_ASAN
-    return __sanitizer_get_current_allocated_bytes();
-#else
+    if constexpr (kSanitized) {
+        return __sanitizer_get_current_allocated_bytes();
+    }
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
-#endif
 }
 
 // The same once the events posted so far have run and the objects left for deletion

@@ -42,6 +42,34 @@ inline QStringList ResultText(const QString& ownFigure) {
 inline const QString kStartStatus = "Для выбора фигуры щелкните на ней мышью";
 inline const QString kResultStatus = "Для просмотра информации о фигуре щелкните на ней мышью";
 
+// The figures' names at the start of a test, from the program's own table.
+inline QStringList StartNames() {
+    QStringList names;
+    for (std::uint8_t kind = 1; kind <= 5; ++kind) {
+        names << FigureName(kind);
+    }
+    return names;
+}
+
+// What the main window shows: its messages, line by line, its status, and its client
+// area's drawing surface.
+inline QStringList MemoLines() {
+    QStringList lines;
+    for (int i = 0; i < Form1->Memo1->Lines->Count(); ++i) {
+        lines << (*Form1->Memo1->Lines)[i];
+    }
+    return lines;
+}
+inline QString Status() {
+    return Form1->StatusBar1->Panels[0]->Text;
+}
+inline QImage Surface() {
+    return Form1->Client->Surface();
+}
+inline QRgb Pixel(int x, int y) {
+    return Form1->Client->Surface().pixel(x, y);
+}
+
 class MainWindowTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -122,17 +150,6 @@ class MainWindowTest : public ::testing::Test {
         Move(x, y);
         Click(x, y);
     }
-
-    static QStringList MemoLines() {
-        QStringList lines;
-        for (int i = 0; i < Form1->Memo1->Lines->Count(); ++i) {
-            lines << (*Form1->Memo1->Lines)[i];
-        }
-        return lines;
-    }
-    static QString Status() { return Form1->StatusBar1->Panels[0]->Text; }
-    static QImage Surface() { return Form1->Client->Surface(); }
-    static QRgb Pixel(int x, int y) { return Form1->Client->Surface().pixel(x, y); }
 
     Qt::MouseButtons buttons;
     int timestamp = 0;
