@@ -119,10 +119,6 @@ std::string AccessibleEvent::Describe() const {
 
 AccessibilityReader::AccessibilityReader(const AccessibilityBus& bus, long pid,
                                          const std::filesystem::path& logDirectory) {
-    int commands[2];
-    if (::pipe2(commands, O_CLOEXEC) != 0) {
-        throw std::runtime_error("AccessibilityReader: pipe");
-    }
     // pyatspi is Debian's: the reader runs on Debian's Python, whatever is on PATH.
     ProcessOptions options;
     options.argv = {"/usr/bin/python3", ORVENNA_ACCESSIBILITY_READER, std::to_string(pid)};
@@ -131,16 +127,7 @@ AccessibilityReader::AccessibilityReader(const AccessibilityBus& bus, long pid,
     options.environment.push_back({"PYTHONDONTWRITEBYTECODE", "1"});
     options.environment.push_back({"PYTHONPATH", std::nullopt});
     options.log = logDirectory / "reader.log";
-    options.passFd = commands[0];
-    try {
-        process_ = std::make_unique<Process>(options);
-    } catch (...) {
-        ::close(commands[0]);
-        ::close(commands[1]);
-        throw;
-    }
-    ::close(commands[0]);
-    commands_ = commands[1];
+    commands_ = StartWithPipe(process_, options, false, "the accessibility reader");
     if (!WaitUntil([this] {
             const auto lines = Lines();
             return !lines.empty() && lines.front() == "ready";
@@ -219,17 +206,7 @@ AccessibleNode AccessibilityReader::Tree() {
 
 bool AccessibilityReader::WaitForTree(const std::function<bool(const AccessibleNode&)>& condition,
                                       AccessibleNode* last, Milliseconds timeout) {
-    AccessibleNode tree;
-    const bool met = WaitUntil(
-        [&] {
-            tree = Tree();
-            return condition(tree);
-        },
-        timeout);
-    if (last) {
-        *last = std::move(tree);
-    }
-    return met;
+    return WaitUntilSeen<AccessibleNode>([this] { return Tree(); }, condition, last, timeout);
 }
 
 std::vector<AccessibleEvent> AccessibilityReader::Events() {

@@ -292,8 +292,7 @@ void AboutBoxBelongsToTheMainWindow(DesktopE2e& t) {
     OrvennaSession& session = t.Session();
     const WindowInfo main = session.MainWindow();
     const Image before = session.WindowImage();
-    session.Choose(MenuCommand::AboutProgram);
-    std::optional<WindowInfo> about = session.WaitForWindowTitled("О программе");
+    std::optional<WindowInfo> about = session.OpenAboutBox();
     ASSERT_TRUE(about) << session.Diagnostics();
 
     EXPECT_EQ(session.X().LongProperty(about->id, "WM_TRANSIENT_FOR"),
@@ -330,9 +329,7 @@ void AboutBoxBelongsToTheMainWindow(DesktopE2e& t) {
                       << Describe(DifferenceBox(before, now, covered())) << " (the box covers "
                       << Describe(covered()) << ")";
 
-    session.User().Focus(about->id);
-    session.User().Keys({"Return"});
-    EXPECT_TRUE(t.Gone(about->id)) << "Enter did not close the about box";
+    EXPECT_TRUE(session.CloseWithEnter(*about)) << "Enter did not close the about box";
 }
 
 void BothWindowsAreCentredWithTheirFrames(DesktopE2e& t) {
@@ -350,8 +347,7 @@ void BothWindowsAreCentredWithTheirFrames(DesktopE2e& t) {
         EXPECT_GT(main.frame.Height(), main.geometry.Height()) << "the window has no frame";
     }
 
-    session.Choose(MenuCommand::AboutProgram);
-    std::optional<WindowInfo> about = session.WaitForWindowTitled("О программе");
+    std::optional<WindowInfo> about = session.OpenAboutBox();
     ASSERT_TRUE(about) << session.Diagnostics();
     const auto aboutCentred = [&] {
         about = session.X().WaitForWindow(

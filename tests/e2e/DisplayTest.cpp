@@ -480,17 +480,11 @@ TEST(DarkDesktopWindows, AboutBoxAndHelpViewerKeepTheirContrast) {
             << name << ": links " << Hex(link) << " on " << Hex(background);
     };
 
-    session.Choose(MenuCommand::AboutProgram);
-    const std::optional<WindowInfo> about = session.WaitForWindowTitled("О программе");
+    const std::optional<WindowInfo> about = session.OpenAboutBox();
     ASSERT_TRUE(about) << "no about box\n" << session.Diagnostics();
     // The product's two lines, inside the panel.
     measure(*about, "about box", {56, 20, 267, 46}, true);
-    session.User().Focus(about->id);
-    session.User().Keys({"Return"});
-    ASSERT_TRUE(WaitUntil([&] {
-        const std::optional<WindowInfo> now = session.X().Window(about->id);
-        return !now || !now->viewable;
-    })) << "Enter did not close the about box";
+    ASSERT_TRUE(session.CloseWithEnter(*about)) << "Enter did not close the about box";
 
     // The help viewer, from the first figure once the test is done.
     for (const int kind : kOrder) {

@@ -234,37 +234,43 @@ TemporaryDirectory::~TemporaryDirectory() {
 
 // --- Processes that say when they are ready ----------------------------------------------
 
-std::string StartUntilReady(std::unique_ptr<Process>& process, ProcessOptions options,
-                            const std::string& name) {
-    int ready[2];
-    if (::pipe2(ready, O_CLOEXEC) != 0) {
+int StartWithPipe(std::unique_ptr<Process>& process, ProcessOptions options, bool childWrites,
+                  const std::string& name) {
+    int ends[2]; // read, write
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
         throw std::runtime_error(ErrnoText(name + ": pipe"));
     }
-    options.passFd = ready[1];
+    const int theirs = childWrites ? ends[1] : ends[0], ours = childWrites ? ends[0] : ends[1];
+    options.passFd = theirs;
     try {
         process = std::make_unique<Process>(options);
     } catch (...) {
-        ::close(ready[0]);
-        ::close(ready[1]);
+        ::close(ends[0]);
+        ::close(ends[1]);
         throw;
     }
-    ::close(ready[1]);
+    ::close(theirs);
+    return ours;
+}
 
+std::string StartUntilReady(std::unique_ptr<Process>& process, ProcessOptions options,
+                            const std::string& name) {
+    const int ready = StartWithPipe(process, std::move(options), true, name);
     std::string line;
     const auto deadline = Clock::now() + kPatience;
     while (Clock::now() < deadline && line.find('\n') == std::string::npos) {
-        pollfd wait{ready[0], POLLIN, 0};
+        pollfd wait{ready, POLLIN, 0};
         if (::poll(&wait, 1, 100) <= 0) {
             continue;
         }
         char buffer[256];
-        const ssize_t got = ::read(ready[0], buffer, sizeof buffer);
+        const ssize_t got = ::read(ready, buffer, sizeof buffer);
         if (got <= 0) {
             break; // the process ended before it was ready
         }
         line.append(buffer, std::size_t(got));
     }
-    ::close(ready[0]);
+    ::close(ready);
     if (line.find('\n') == std::string::npos) {
         process->Stop();
         throw std::runtime_error(name + " did not start (" + process->Status() + "):\n" +

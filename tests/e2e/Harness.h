@@ -29,6 +29,25 @@ inline constexpr Milliseconds kPatience = 10s;
 // condition is evaluated once more at the end, so a late success still counts.
 bool WaitUntil(const std::function<bool()>& condition, Milliseconds timeout = kPatience);
 
+// The same for a condition on what `look` sees at each turn; the last thing seen is kept
+// in `*last` when given, for the message of a wait that failed.
+template <typename Seen>
+bool WaitUntilSeen(const std::function<Seen()>& look,
+                   const std::function<bool(const Seen&)>& condition, Seen* last,
+                   Milliseconds timeout = kPatience) {
+    Seen seen;
+    const bool met = WaitUntil(
+        [&] {
+            seen = look();
+            return condition(seen);
+        },
+        timeout);
+    if (last) {
+        *last = std::move(seen);
+    }
+    return met;
+}
+
 // --- Geometry and pixels ----------------------------------------------------------------
 
 struct Point {
@@ -141,6 +160,12 @@ class Process {
     std::optional<int> waitStatus_;
     std::filesystem::path log_;
 };
+
+// Starts a process with one end of a new pipe as its descriptor 3: the end it writes to
+// when `childWrites`, else the end it reads from. Returns the other end, which the caller
+// closes. `options.passFd` is set here.
+int StartWithPipe(std::unique_ptr<Process>& process, ProcessOptions options, bool childWrites,
+                  const std::string& name);
 
 // Starts a process that says it is ready by writing one line to descriptor 3 (as Xvfb's
 // -displayfd and dbus-daemon's --print-address do) and returns that line, without its

@@ -625,8 +625,7 @@ TEST_F(Menu, OpensWithAClickWithNoItemActiveAndShowsItsItemsOnly) {
 using AboutBox = E2e;
 
 TEST_F(AboutBox, OpensOverTheMainWindowAndClosesWithEnter) {
-    Session().Choose(MenuCommand::AboutProgram);
-    const std::optional<WindowInfo> about = Session().WaitForWindowTitled("О программе");
+    const std::optional<WindowInfo> about = Session().OpenAboutBox();
     ASSERT_TRUE(about) << "no window \"О программе\"";
     EXPECT_EQ(about->geometry.Width(), 298);
     EXPECT_EQ(about->geometry.Height(), 188);
@@ -635,12 +634,7 @@ TEST_F(AboutBox, OpensOverTheMainWindowAndClosesWithEnter) {
     EXPECT_EQ(about->geometry.left, main.left + (main.Width() - 298) / 2);
     EXPECT_EQ(about->geometry.top, main.top + (main.Height() - 188) / 2);
 
-    Session().User().Focus(about->id);
-    Session().User().Keys({"Return"});
-    EXPECT_TRUE(WaitUntil([&] {
-        const std::optional<WindowInfo> now = Session().X().Window(about->id);
-        return !now || !now->viewable;
-    })) << "Enter did not close the about box";
+    EXPECT_TRUE(Session().CloseWithEnter(*about)) << "Enter did not close the about box";
 
     // The main window takes the pointer again.
     Session().PointAt(Over(StartBox(kCircle)));

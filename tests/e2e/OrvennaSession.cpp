@@ -211,17 +211,7 @@ Image OrvennaSession::ScreenImage() {
 
 bool OrvennaSession::WaitForClient(const std::function<bool(const Image&)>& condition, Image* last,
                                    Milliseconds timeout) {
-    Image image;
-    const bool met = WaitUntil(
-        [&] {
-            image = ClientImage();
-            return condition(image);
-        },
-        timeout);
-    if (last) {
-        *last = std::move(image);
-    }
-    return met;
+    return WaitUntilSeen<Image>([this] { return ClientImage(); }, condition, last, timeout);
 }
 
 void OrvennaSession::PointAt(Point client) {
@@ -295,6 +285,20 @@ std::optional<WindowInfo> OrvennaSession::WaitForWindowTitled(const std::string&
             return window.pid == pid && window.viewable && window.title == title;
         },
         timeout);
+}
+
+std::optional<WindowInfo> OrvennaSession::OpenAboutBox() {
+    Choose(MenuCommand::AboutProgram);
+    return WaitForWindowTitled("О программе");
+}
+
+bool OrvennaSession::CloseWithEnter(const WindowInfo& window) {
+    input_->Focus(window.id);
+    input_->Keys({"Return"});
+    return WaitUntil([&] {
+        const std::optional<WindowInfo> now = connection_->Window(window.id);
+        return !now || !now->viewable;
+    });
 }
 
 std::optional<int> OrvennaSession::WaitForExit(Milliseconds timeout) {

@@ -127,6 +127,12 @@ class OrvennaSession {
                                                   Milliseconds timeout = kPatience);
     // Menus of the program now open on the screen.
     std::vector<WindowInfo> OpenMenus();
+    // "Справка → О программе" chosen, and the about box once it shows; nullopt if it does
+    // not.
+    std::optional<WindowInfo> OpenAboutBox();
+    // Gives the window the keyboard and presses Enter; whether the window then goes
+    // (unmapped or destroyed).
+    bool CloseWithEnter(const WindowInfo& window);
 
     // The program's exit code once it has ended, or nullopt.
     std::optional<int> WaitForExit(Milliseconds timeout = kPatience);

@@ -34,11 +34,8 @@ namespace {
 // The longest any topic within the help format's bounds may take to show. The sanitizers
 // make every instruction several times dearer, so their build allows four times as much:
 // still far below the seconds and minutes that an unbounded topic took.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr auto kWorstTopicBound = std::chrono::milliseconds(2000);
-#else
-constexpr auto kWorstTopicBound = std::chrono::milliseconds(500);
-#endif
+constexpr auto kWorstTopicBound =
+    std::chrono::milliseconds(orvenna_test::kSanitized ? 2000 : 500);
 
 const std::map<THelpContext, QString> kTopicTitles = {
     {10, "Квадрат"},       {20, "Треугольник"}, {30, "Круг"},
@@ -701,9 +698,9 @@ TEST(HelpViewerHistory, RemembersOnlyTheLatestPlacesWhateverTheCalls) {
         }
     };
     help(3 * THelpViewer::HistoryLength);
-    const std::size_t before = SettledMemoryInUse();
+    const std::size_t before = orvenna_test::SettledMemoryInUse();
     help(12 * THelpViewer::HistoryLength);
-    const std::size_t after = SettledMemoryInUse();
+    const std::size_t after = orvenna_test::SettledMemoryInUse();
     EXPECT_LT(after, before + 48 * 1024)
         << "memory grew from " << before << " to " << after << " bytes over "
         << 12 * THelpViewer::HistoryLength << " help calls";

@@ -149,15 +149,9 @@ TEST_P(NoFilesSession, AWholeSessionLeavesEveryFolderItCouldWriteToAsItWas) {
     const Snapshot emptyHome = Take(session.Home());
 
     // The about box, from the menu, closed with Enter.
-    session.Choose(MenuCommand::AboutProgram);
-    const std::optional<WindowInfo> about = session.WaitForWindowTitled("О программе");
+    const std::optional<WindowInfo> about = session.OpenAboutBox();
     ASSERT_TRUE(about) << "the about box shows";
-    session.User().Focus(about->id);
-    session.User().Keys({"Return"});
-    ASSERT_TRUE(WaitUntil([&] {
-        const std::optional<WindowInfo> now = session.X().Window(about->id);
-        return !now || !now->viewable;
-    })) << "the about box closes";
+    ASSERT_TRUE(session.CloseWithEnter(*about)) << "the about box closes";
     session.User().Focus(session.MainWindow().id);
 
     // A test given up half-way with "Начать заново", then a whole test: the five

@@ -30,7 +30,7 @@ struct TStormStats {
                            (std::abs(event.X) > 600 || std::abs(event.Y) > 600);
     }
 
-    std::string StatsText() const {
+    std::string Text() const {
         std::ostringstream text;
         text << Events << " events: " << Choices << " choices, " << Results
              << " results, " << Restarts << " restarts, " << FigureHelp
