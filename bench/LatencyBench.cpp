@@ -1,5 +1,4 @@
-// What the user feels, on the X server named by DISPLAY (a private Xvfb, no window
-// manager): from the hand to the screen, Orvenna against the figures baseline
+// What the user feels, on an Xvfb server of its own (no window manager): from the hand to the screen, Orvenna against the figures baseline
 // (bench/baseline/FiguresBaseline.cpp), both running at once and taking turns.
 //
 //   orvenna_latency_bench ORVENNA BASELINE HELP_FILE [ROUNDS] [MOVES]
@@ -16,13 +15,10 @@
 #include "XBench.h"
 
 #include <X11/Xatom.h>
-#include <X11/extensions/XTest.h>
-#include <X11/extensions/Xdamage.h>
 
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <poll.h>
 
 namespace {
 
@@ -39,28 +35,12 @@ constexpr int kBandTop = 10, kBandBottom = 62; // the rows the figures' outlines
 constexpr std::uint32_t kRed = 0xFF0000;
 constexpr auto kPatience = std::chrono::seconds(20);
 
-class XScreen {
+class XScreen : public BenchScreen {
   public:
-    XScreen() : display_(XOpenDisplay(nullptr)) {
-        if (!display_) {
-            throw std::runtime_error("cannot open the display");
-        }
-        int error = 0, major = 0, minor = 0;
-        if (!XDamageQueryExtension(display_, &damageEvent_, &error) ||
-            !XTestQueryExtension(display_, &error, &error, &major, &minor)) {
-            throw std::runtime_error("the X server lacks Damage or XTEST");
-        }
-        XSetErrorHandler(IgnoreErrors);
-        root_ = DefaultRootWindow(display_);
-        pidAtom_ = XInternAtom(display_, "_NET_WM_PID", False);
-        protocols_ = XInternAtom(display_, "WM_PROTOCOLS", False);
-        deleteWindow_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
-        XSelectInput(display_, root_, SubstructureNotifyMask);
-        XSync(display_, False);
-    }
-    ~XScreen() { XCloseDisplay(display_); }
-
-    Display* display() const { return display_; }
+    XScreen()
+        : pidAtom_(XInternAtom(display_, "_NET_WM_PID", False)),
+          protocols_(XInternAtom(display_, "WM_PROTOCOLS", False)),
+          deleteWindow_(XInternAtom(display_, "WM_DELETE_WINDOW", False)) {}
 
     // Handles the events that arrived; returns the windows that changed.
     std::vector<Window> Dispatch() {
@@ -80,14 +60,6 @@ class XScreen {
             }
         }
         return changed;
-    }
-
-    bool Wait(Clock::duration timeout) {
-        if (XPending(display_)) {
-            return true;
-        }
-        pollfd fd{ConnectionNumber(display_), POLLIN, 0};
-        return poll(&fd, 1, int(std::max<long>(0, long(Milliseconds(timeout))))) > 0;
     }
 
     // Waits until `done` holds, looking again after every change to `window` (any
@@ -144,13 +116,6 @@ class XScreen {
         return found != mapped_.end() && found->second;
     }
 
-    std::pair<int, int> Origin(Window window) const {
-        int x = 0, y = 0;
-        Window child;
-        XTranslateCoordinates(display_, window, root_, 0, 0, &x, &y, &child);
-        return {x, y};
-    }
-
     void Move(int x, int y) {
         XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
         XFlush(display_);
@@ -174,9 +139,6 @@ class XScreen {
     }
 
   private:
-    Display* display_;
-    Window root_ = 0;
-    int damageEvent_ = 0;
     Atom pidAtom_ = 0, protocols_ = 0, deleteWindow_ = 0;
     std::map<Window, bool> mapped_;
 };
@@ -184,7 +146,7 @@ class XScreen {
 // One of the two programs, running, with its window.
 struct Subject {
     std::string name;
-    std::unique_ptr<Process> process;
+    std::unique_ptr<BenchProcess> process;
     Window window = 0;
     int left = 0, top = 0; // the client area's place on the screen
     int clientTop = 0;     // and in the window
@@ -210,8 +172,8 @@ struct Subject {
 // Starts the program and waits until its window is mapped and has settled.
 void Start(XScreen& screen, Subject& subject, const std::vector<std::string>& command) {
     screen.Dispatch();
-    subject.process = std::make_unique<Process>(command);
-    const pid_t pid = subject.process->pid;
+    subject.process = std::make_unique<BenchProcess>(command, screen);
+    const pid_t pid = subject.process->Pid();
     screen.WaitFor(
         0, [&] { return (subject.window = screen.WindowOf(pid)) != 0; }, "a window to be mapped");
     // Settled: nothing changed on it for 300 ms.
@@ -314,7 +276,7 @@ std::pair<double, Frame> ClickToHelp(XScreen& screen, Subject& subject, int figu
     screen.Button(false);
     Window help = 0;
     Frame shown;
-    const pid_t pid = subject.process->pid;
+    const pid_t pid = subject.process->Pid();
     if (topic.pixels.empty()) {
         screen.WaitFor(
             0, [&] { return (help = screen.WindowOf(pid, subject.window)) != 0; },
@@ -367,7 +329,6 @@ int main(int argc, char** argv) try {
     }
     const int rounds = argc > 4 ? std::atoi(argv[4]) : 9;
     const int moves = argc > 5 ? std::atoi(argv[5]) : 20;
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
     XScreen screen;
     const std::vector<std::string> orvennaCommand{argv[1]};
     // The baseline stands in the top left corner, clear of Orvenna's centred window's
@@ -393,7 +354,7 @@ int main(int argc, char** argv) try {
             for (int t = 0; t < 2; ++t) {
                 const Frame settled = ClickToHelp(screen, subject, t, Frame()).second;
                 topics[p][t] = settled;
-                const Window help = screen.WindowOf(subject.process->pid, subject.window);
+                const Window help = screen.WindowOf(subject.process->Pid(), subject.window);
                 screen.Close(help);
                 screen.WaitFor(
                     0, [&] { return !screen.Mapped(help); }, "the help to close");

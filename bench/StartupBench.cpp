@@ -1,5 +1,5 @@
-// Start-up and memory of Orvenna against the baseline program, on the X server named by
-// DISPLAY (a private Xvfb: no window manager, nothing else running on it).
+// Start-up and memory of Orvenna against the baseline program, on an Xvfb server of its
+// own (no window manager, nothing else running on it).
 //
 //   orvenna_startup_bench ORVENNA BASELINE [RUNS] [TEST_RUNS]
 //
@@ -17,27 +17,14 @@
 // when a run fails.
 #include "XBench.h"
 
-#include <X11/extensions/XTest.h>
-#include <X11/extensions/Xdamage.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <dirent.h>
-#include <fcntl.h>
 #include <fstream>
-#include <map>
-#include <poll.h>
-#include <spawn.h>
-#include <stdexcept>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -69,26 +56,8 @@ double CpuMilliseconds(pid_t pid) {
     return total;
 }
 
-class Server {
+class Server : public BenchScreen {
   public:
-    Server() : display_(XOpenDisplay(nullptr)) {
-        if (!display_) {
-            throw std::runtime_error("cannot open the display");
-        }
-        int error = 0, major = 0, minor = 0;
-        if (!XDamageQueryExtension(display_, &damageEvent_, &error) ||
-            !XTestQueryExtension(display_, &error, &error, &major, &minor)) {
-            throw std::runtime_error("the X server lacks Damage or XTEST");
-        }
-        XSetErrorHandler(IgnoreErrors);
-        root_ = DefaultRootWindow(display_);
-        XSelectInput(display_, root_, SubstructureNotifyMask);
-        XSync(display_, False);
-    }
-    ~Server() { XCloseDisplay(display_); }
-
-    Display* display() const { return display_; }
-
     // Keeps the pointer in the screen's corner, away from every window.
     void ParkPointer() {
         XTestFakeMotionEvent(display_, -1, DisplayWidth(display_, 0) - 1,
@@ -132,33 +101,15 @@ class Server {
         return changed;
     }
 
-    // Waits up to the given time for events; returns whether any arrived.
-    bool Wait(Clock::duration timeout) {
-        if (XPending(display_)) {
-            return true;
-        }
-        pollfd fd{ConnectionNumber(display_), POLLIN, 0};
-        const int ms = int(std::max<long>(0, long(Milliseconds(timeout))));
-        return poll(&fd, 1, ms) > 0;
-    }
-
     Window Main() const { return main_; }
     Clock::time_point Mapped() const { return mapped_; }
 
     Frame Grab() const { return xbench::Grab(display_, main_); }
 
     // Where the main window's top left corner is on the screen.
-    std::pair<int, int> Origin() const {
-        int x = 0, y = 0;
-        Window child;
-        XTranslateCoordinates(display_, main_, root_, 0, 0, &x, &y, &child);
-        return {x, y};
-    }
+    std::pair<int, int> Origin() const { return BenchScreen::Origin(main_); }
 
   private:
-    Display* display_;
-    Window root_ = 0;
-    int damageEvent_ = 0;
     Window main_ = 0;
     Clock::time_point mapped_;
 };
@@ -175,7 +126,7 @@ struct Run {
 
 // Waits until the main window has been mapped and nothing has changed on it for a
 // while; returns its pixels then.
-Frame Settle(Server& server, const Process& process, Clock::duration quiet) {
+Frame Settle(Server& server, BenchProcess& process, Clock::duration quiet) {
     const auto deadline = Clock::now() + std::chrono::seconds(60);
     auto lastChange = Clock::now();
     while (Clock::now() < deadline && process.Running()) {
@@ -193,7 +144,7 @@ Frame Settle(Server& server, const Process& process, Clock::duration quiet) {
 void LearnFirstFrame(Server& server, Program& program) {
     server.Reset();
     server.ParkPointer();
-    Process process(program.path);
+    BenchProcess process({program.path}, server);
     program.firstFrame = Settle(server, process, std::chrono::seconds(1));
     std::printf("%-8s first frame %dx%d\n", program.name.c_str(), program.firstFrame.width,
                 program.firstFrame.height);
@@ -202,7 +153,7 @@ void LearnFirstFrame(Server& server, Program& program) {
 Run TimeStart(Server& server, const Program& program) {
     server.Reset();
     server.ParkPointer();
-    Process process(program.path);
+    BenchProcess process({program.path}, server);
     const auto deadline = process.started + std::chrono::seconds(30);
     while (Clock::now() < deadline) {
         const bool arrived = server.Wait(std::chrono::milliseconds(50));
@@ -217,8 +168,8 @@ Run TimeStart(Server& server, const Program& program) {
         if (changed || (!arrived && server.Main() != 0)) {
             if (server.Grab() == program.firstFrame) {
                 Run run;
-                run.peakKiB = PeakResidentKiB(process.pid);
-                run.cpuMs = CpuMilliseconds(process.pid);
+                run.peakKiB = PeakResidentKiB(process.Pid());
+                run.cpuMs = CpuMilliseconds(process.Pid());
                 run.mappedMs = Milliseconds(server.Mapped() - process.started);
                 run.paintedMs = Milliseconds(seen - process.started);
                 return run;
@@ -236,7 +187,7 @@ Run TimeStart(Server& server, const Program& program) {
 long PeakAfterWholeTest(Server& server, const Program& orvenna) {
     server.Reset();
     server.ParkPointer();
-    Process process(orvenna.path);
+    BenchProcess process({orvenna.path}, server);
     const Frame first = Settle(server, process, std::chrono::milliseconds(300));
     if (first != orvenna.firstFrame) {
         throw std::runtime_error("Orvenna's first frame differs from the warm-up's");
@@ -259,7 +210,7 @@ long PeakAfterWholeTest(Server& server, const Program& orvenna) {
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
     }
     const Frame result = Settle(server, process, std::chrono::milliseconds(500));
-    const long peak = PeakResidentKiB(process.pid);
+    const long peak = PeakResidentKiB(process.Pid());
 
     // Chosen in their own order, the figures stand where they stood, black, and are
     // titled with their ranks instead of their names.
@@ -284,7 +235,6 @@ int main(int argc, char** argv) try {
     }
     const int runs = argc > 3 ? std::atoi(argv[3]) : 21;
     const int testRuns = argc > 4 ? std::atoi(argv[4]) : 3;
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
     Server server;
     Program orvenna{"orvenna", argv[1], {}};
     Program baseline{"baseline", argv[2], {}};

@@ -1,9 +1,15 @@
-// What the benchmarks that drive programs on an X server share: the clock, medians,
-// a program's process and its peak memory, and a window's pixels.
+// What the benchmarks that drive programs on an X server share: the clock, medians, an
+// Xvfb server of their own watched through the Damage extension, a program's process and
+// its peak memory, and a window's pixels. The server and the processes are started by
+// the end-to-end tests' harness.
 #pragma once
+
+#include "Harness.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 
 #include <algorithm>
 #include <chrono>
@@ -11,17 +17,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
-#include <spawn.h>
+#include <memory>
+#include <poll.h>
 #include <stdexcept>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace xbench {
 
@@ -107,43 +110,86 @@ inline Frame Grab(Display* display, Window window, int x = 0, int y = 0, int wid
     return frame;
 }
 
-// A program started with its output discarded, ended (SIGTERM) when the object goes.
-struct Process {
-    pid_t pid = -1;
-    Clock::time_point started;
-
-    explicit Process(const std::vector<std::string>& command) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        std::vector<char*> argv;
-        for (const std::string& word : command) {
-            argv.push_back(const_cast<char*>(word.c_str()));
+// An Xvfb server of the bench's own (1024 x 768, no window manager, nothing else on
+// it), and a connection to it that checks for the Damage and XTEST extensions and
+// follows the windows created on the root.
+class BenchScreen {
+  public:
+    BenchScreen() : server_(logs_.Path()), display_(XOpenDisplay(server_.Display().c_str())) {
+        if (!display_) {
+            throw std::runtime_error("cannot open the display " + server_.Display());
         }
-        argv.push_back(nullptr);
-        started = Clock::now();
-        const int error =
-            posix_spawn(&pid, command[0].c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (error != 0) {
-            throw std::runtime_error("cannot start " + command[0] + ": " + std::strerror(error));
+        int error = 0, major = 0, minor = 0;
+        if (!XDamageQueryExtension(display_, &damageEvent_, &error) ||
+            !XTestQueryExtension(display_, &error, &error, &major, &minor)) {
+            throw std::runtime_error("the X server lacks Damage or XTEST");
         }
+        XSetErrorHandler(IgnoreErrors);
+        root_ = DefaultRootWindow(display_);
+        XSelectInput(display_, root_, SubstructureNotifyMask);
+        XSync(display_, False);
     }
-    explicit Process(const std::string& path) : Process(std::vector<std::string>{path}) {}
-    Process(const Process&) = delete;
-    ~Process() {
-        kill(pid, SIGTERM);
-        int status = 0;
-        waitpid(pid, &status, 0);
+    ~BenchScreen() { XCloseDisplay(display_); }
+    BenchScreen(const BenchScreen&) = delete;
+    BenchScreen& operator=(const BenchScreen&) = delete;
+
+    Display* display() const { return display_; }
+    const std::string& Name() const { return server_.Display(); }
+
+    // Waits up to the given time for events; returns whether any arrived.
+    bool Wait(Clock::duration timeout) {
+        if (XPending(display_)) {
+            return true;
+        }
+        pollfd fd{ConnectionNumber(display_), POLLIN, 0};
+        return poll(&fd, 1, int(std::max<long>(0, long(Milliseconds(timeout))))) > 0;
+    }
+
+    // Where the window's top left corner is on the screen.
+    std::pair<int, int> Origin(Window window) const {
+        int x = 0, y = 0;
+        Window child;
+        XTranslateCoordinates(display_, window, root_, 0, 0, &x, &y, &child);
+        return {x, y};
+    }
+
+  protected:
+    e2e::TemporaryDirectory logs_;
+    e2e::XvfbServer server_;
+    Display* display_;
+    Window root_ = 0;
+    int damageEvent_ = 0;
+};
+
+// A program started on the bench's server with its output discarded, ended (SIGTERM)
+// when the object goes. `started` is taken just before the process is.
+class BenchProcess {
+  public:
+    BenchProcess(const std::vector<std::string>& command, const BenchScreen& screen)
+        : started(Clock::now()), process_(Options(command, screen)) {}
+    BenchProcess(const BenchProcess&) = delete;
+    BenchProcess& operator=(const BenchProcess&) = delete;
+    ~BenchProcess() {
+        process_.Stop();
         // Lets the X server finish with the client before the next one starts.
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
 
-    bool Running() const {
-        int status = 0;
-        return waitpid(pid, &status, WNOHANG) == 0;
+    pid_t Pid() const { return process_.Pid(); }
+    bool Running() { return process_.Running(); }
+
+    const Clock::time_point started;
+
+  private:
+    static e2e::ProcessOptions Options(const std::vector<std::string>& command,
+                                       const BenchScreen& screen) {
+        e2e::ProcessOptions options;
+        options.argv = command;
+        options.environment = {{"DISPLAY", screen.Name()}, {"QT_QPA_PLATFORM", "xcb"}};
+        return options;
     }
+
+    e2e::Process process_;
 };
 
 } // namespace xbench

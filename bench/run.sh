@@ -2,7 +2,7 @@
 # Orvenna's benchmarks, all in one go:
 #   1. start-up to the first frame and peak resident memory, against the baseline program,
 #      in a private Xvfb, the two programs taking turns;
-#   2. what the user feels, in the same Xvfb: from an XTEST motion onto a figure to its
+#   2. what the user feels, in a private Xvfb too: from an XTEST motion onto a figure to its
 #      red outline on the screen, from a release to the chosen figure gone, and from a
 #      click in the result to the help topic shown, against the figures baseline (a plain
 #      QPainter widget and a plain QTextBrowser window), the two programs taking turns;
@@ -48,25 +48,15 @@ cmake --build "$build" --parallel "$(nproc)" \
 mkdir -p "$out"
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 
-echo "== Start-up and memory: $runs runs of each program, alternated"
-display_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" >"$out/xvfb.log" 2>&1 &
-xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null || true; rm -f "$display_file"' EXIT
-for _ in $(seq 100); do
-  [ -s "$display_file" ] && break
-  sleep 0.1
-done
-[ -s "$display_file" ] || { echo "Xvfb did not start" >&2; exit 1; }
-DISPLAY=:$(head -n1 "$display_file") "$build/bin/orvenna_startup_bench" \
+echo "== Start-up and memory: $runs runs of each program, alternated, on an Xvfb of its own"
+"$build/bin/orvenna_startup_bench" \
   "$build/bin/orvenna" "$build/bin/orvenna_baseline" "$runs" "$test_runs" |
   tee "$out/startup.txt"
 
 echo "== Pointer to pixels and click to help: $rounds rounds, the programs taking turns"
-DISPLAY=:$(head -n1 "$display_file") "$build/bin/orvenna_latency_bench" \
+"$build/bin/orvenna_latency_bench" \
   "$build/bin/orvenna" "$build/bin/orvenna_figures_baseline" "$build/bin/Base.db" \
   "$rounds" "$moves" | tee "$out/latency.txt"
-kill "$xvfb" 2>/dev/null || true
 
 echo "== Per event: Google Benchmark, $repetitions repetitions interleaved"
 QT_QPA_PLATFORM=offscreen "$build/bin/orvenna_events_bench" \

@@ -10,7 +10,26 @@ using namespace orvenna_test;
 
 namespace {
 
-using FlowTest = MainWindowTest;
+class FlowTest : public MainWindowTest {
+  protected:
+    // Pressed with the right button over the figure of `kind` and dragged out of the
+    // window: the right button captures nothing, so the moves out there do not reach the
+    // window, the figure stays highlighted, and the release out there chooses nothing.
+    void RightDragOutOfTheWindow(int kind) {
+        const TRect b = Figures[kind].Bounds;
+        const double x = (b.Left + b.Right) / 2;
+        const int rank = NextRank;
+        Move(x, 35);
+        ASSERT_EQ(HotFigure, kind);
+        Press(x, 35, Qt::RightButton);
+        Move(x, 900);
+        Move(-300, 35);
+        EXPECT_EQ(HotFigure, kind);
+        EXPECT_EQ(Figures[kind].Color, clRed);
+        Release(-300, 35, Qt::RightButton);
+        EXPECT_EQ(NextRank, rank) << "the release out there chooses nothing";
+    }
+};
 
 // The surface right after a start: five black figures with their names.
 QImage StartSurface() {
@@ -239,16 +258,8 @@ TEST_F(FlowTest, ALeftDragCapturesTheMouseAndTheOtherButtonsDoNot) {
     Release(35, 35);
     EXPECT_EQ(Ranking[2], 1);
 
-    // A right drag captures nothing: moves outside the window do not arrive, so the
-    // highlight stays, and a release outside the window chooses nothing.
-    Move(110, 35);
-    ASSERT_EQ(HotFigure, 2);
-    Press(110, 35, Qt::RightButton);
-    Move(110, 900);
-    Move(-50, 35);
-    EXPECT_EQ(HotFigure, 2);
-    Release(-50, 35, Qt::RightButton);
-    EXPECT_EQ(NextRank, 3);
+    // A right drag out of the window chooses nothing...
+    ASSERT_NO_FATAL_FAILURE(RightDragOutOfTheWindow(2));
     // ...but the release of the right button over the window does choose.
     Press(110, 35, Qt::RightButton);
     Release(110, 35, Qt::RightButton);
@@ -268,17 +279,8 @@ TEST_F(FlowTest, ACaptureEndsWithTheLeftButtonEvenWhenItsReleaseIsLost) {
     EXPECT_FALSE(Form1->Client->MouseCaptured()) << "the left button is up";
     Release(-5, 10, Qt::RightButton);
 
-    // The right button captures nothing: dragged from a figure out of the window, the
-    // moves out there do not reach the window, and the figure stays highlighted.
-    Move(35, 35);
-    ASSERT_EQ(HotFigure, 1);
-    Press(35, 35, Qt::RightButton);
-    Move(35, 400);
-    Move(-300, 35);
-    EXPECT_EQ(HotFigure, 1);
-    EXPECT_EQ(Figures[1].Color, clRed);
-    Release(-300, 35, Qt::RightButton);
-    EXPECT_EQ(NextRank, 1) << "the release out there chooses nothing";
+    // The right button captures nothing again.
+    ASSERT_NO_FATAL_FAILURE(RightDragOutOfTheWindow(1));
     EXPECT_EQ(BrokenInvariant(), "");
 }
 

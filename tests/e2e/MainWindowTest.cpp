@@ -425,7 +425,7 @@ TEST_P(WholeTest, EndsInTheFiguresNumberedInTheOrderChosen) {
         ASSERT_NO_FATAL_FAILURE(ChooseFigure(ranking.kinds[rank], chosen));
         if (ranking.screenshot && rank == 0) {
             // The README's picture: the own figure chosen, the next one under the pointer.
-            Session().PointAt(Over(StartBox(ranking.kinds[1)]));
+            Session().PointAt(Over(StartBox(ranking.kinds[1])));
             ASSERT_TRUE(BandBecomes(Expected(chosen, ranking.kinds[1]), "highlighting"));
             Session().SaveScreenshotIfAsked();
         }

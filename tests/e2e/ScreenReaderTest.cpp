@@ -113,7 +113,7 @@ TEST_F(ScreenReader, FollowsAWholeTestTakenByKeysAlone) {
     AccessibleNode tree;
     steps_.emplace_back("start", 0);
     ASSERT_TRUE(Reader().WaitForTree(
-        [](const AccessibleNode& t) { return Names(Figures(t)) == StartNames(); }, &tree))
+        [](const AccessibleNode& t) { return Names(Figures(t)) == e2e::StartNames(); }, &tree))
         << "the figures: " << ::testing::PrintToString(Names(Figures(tree))) << "\n"
         << Reader().Log();
     const AccessibleNode* frame = tree.Find("frame", e2e::kCaption);
