@@ -1,5 +1,6 @@
-// What the user feels, on an Xvfb server of its own (no window manager): from the hand to the screen, Orvenna against the figures baseline
-// (bench/baseline/FiguresBaseline.cpp), both running at once and taking turns.
+// What the user feels, on an Xvfb server of its own (no window manager): from the hand to the
+// screen, Orvenna against the figures baseline (bench/baseline/FiguresBaseline.cpp), both running
+// at once and taking turns.
 //
 //   orvenna_latency_bench ORVENNA BASELINE HELP_FILE [ROUNDS] [MOVES]
 //

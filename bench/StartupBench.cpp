@@ -17,7 +17,6 @@
 // when a run fails.
 #include "XBench.h"
 
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>

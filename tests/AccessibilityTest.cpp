@@ -5,8 +5,8 @@
 // the help viewer as a frame. (What the message area's own text events say is read on
 // the real bus, in the end-to-end tests: the offscreen platform has none.)
 #include "Accessibility.h"
-#include "HelpViewer.h"
 #include "AboutBoxDriver.h"
+#include "HelpViewer.h"
 #include "MainWindowFixture.h"
 
 #include <QAccessible>
@@ -86,8 +86,7 @@ TEST_F(AccessibilityTest, TheFigureAreaIsAGroupOfFiveFiguresBesideTheNamedMessag
     EXPECT_EQ(group->text(QAccessible::Name), "Фигуры");
     EXPECT_EQ(group->parent(), area);
     EXPECT_EQ(area->indexOfChild(group), 0);
-    EXPECT_EQ(Names(group),
-              StartNames());
+    EXPECT_EQ(Names(group), StartNames());
     for (int i = 0; i < 5; ++i) {
         QAccessibleInterface* figure = group->child(i);
         EXPECT_EQ(figure->role(), QAccessible::PushButton);
@@ -160,8 +159,7 @@ TEST_F(AccessibilityTest, TheHighlightAChoiceAndTheResultAreEachTold) {
     events.clear();
     Form1->N1->trigger();
     QCoreApplication::processEvents();
-    EXPECT_EQ(Names(group),
-              StartNames());
+    EXPECT_EQ(Names(group), StartNames());
     EXPECT_EQ(Told(QAccessible::NameChanged).size(), 5);
 }
 

@@ -14,24 +14,13 @@ namespace {
 
 const QRgb kMarker = qRgb(0, 200, 0); // what the image holds where nothing was drawn
 
-class CanvasTest : public ::testing::Test {
+class CanvasTest : public ::testing::Test, public orvenna_test::TestImage {
   protected:
-    CanvasTest() : image(40, 30, QImage::Format_RGB32), canvas(&image) {
-        image.fill(kMarker);
+    CanvasTest() : TestImage(40, 30, kMarker) {
         canvas.Pen.Color = clRed;
         canvas.Brush.Color = clBlue;
-        canvas.Font.Face.setFamily("DejaVu Sans");
-        canvas.Font.Face.setPixelSize(11);
-        canvas.Font.Face.setStyleStrategy(QFont::NoAntialias);
         canvas.Font.Color = clBlack;
     }
-
-    QRgb At(int x, int y) const { return image.pixel(x, y); }
-
-    QRect Painted() const { return orvenna_test::PaintedArea(image, kMarker, image.rect()); }
-
-    QImage image;
-    TCanvas canvas;
 };
 
 const QRgb kRed = qRgb(255, 0, 0);

@@ -2,6 +2,7 @@
 #include "Unit2.h"
 
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace {
 
@@ -37,6 +38,22 @@ TEST(FigureTable, ResetFiguresLaysOutTheInitialTable) {
     EXPECT_FALSE(TestDone);
     EXPECT_EQ(Ranking[1], 4) << "ResetFigures leaves the previous ranking";
     EXPECT_EQ(Ranking[2], 2);
+}
+
+// The names and start boxes by kind, which the tests read instead of typing them again,
+// are those of the table at the start; there are none outside the five kinds.
+TEST(FigureTable, NamesAndStartBoxesByKindAreThoseOfTheInitialTable) {
+    ResetFigures();
+    for (std::uint8_t kind = 0; kind <= 6; ++kind) {
+        const bool figure = kind >= 1 && kind <= 5;
+        const TRect expected = figure ? Figures[kind].Bounds : TRect{};
+        const TRect bounds = StartBounds(kind);
+        EXPECT_EQ(FigureName(kind), figure ? Figures[kind].Title.ToUnicode() : QString())
+            << "kind " << int(kind);
+        EXPECT_EQ(std::tie(bounds.Left, bounds.Top, bounds.Right, bounds.Bottom),
+                  std::tie(expected.Left, expected.Top, expected.Right, expected.Bottom))
+            << "kind " << int(kind);
+    }
 }
 
 TEST(FigureTable, IsOverFigureIsStrictOnBothEdgesAndNeverHitsAChosenFigure) {

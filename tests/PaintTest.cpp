@@ -6,27 +6,14 @@
 
 namespace {
 
-class PaintTest : public ::testing::Test {
+class PaintTest : public ::testing::Test, public orvenna_test::TestImage {
   protected:
-    PaintTest() : image(422, 87, QImage::Format_RGB32), canvas(&image) {
-        background = ColorToRGB(clBtnFace).rgb();
-        image.fill(background);
+    PaintTest() : TestImage(422, 87, ColorToRGB(clBtnFace).rgb()), background(ground) {
         canvas.Brush.Color = clBtnFace;
-        canvas.Font.Face.setFamily("DejaVu Sans");
-        canvas.Font.Face.setPixelSize(11);
-        canvas.Font.Face.setStyleStrategy(QFont::NoAntialias);
         ResetFigures();
     }
 
-    QRgb At(int x, int y) const { return image.pixel(x, y); }
-
-    QRect Painted(const QRect& area) const {
-        return orvenna_test::PaintedArea(image, background, area);
-    }
-
-    QImage image;
-    TCanvas canvas;
-    QRgb background;
+    const QRgb background;
 };
 
 const QRgb kBlack = qRgb(0, 0, 0);

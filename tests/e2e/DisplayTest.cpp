@@ -84,7 +84,6 @@ double Contrast(Rgb a, Rgb b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-
 class DisplayTest : public testing::TestWithParam<Display> {
   protected:
     void SetUp() override {
@@ -141,24 +140,21 @@ class DisplayTest : public testing::TestWithParam<Display> {
         if (!(found == expected)) {
             problems += "covers " + Describe(found) + ", not " + Describe(expected) + "; ";
         }
+        // Runs of ink along the rows, then along the columns: none shorter than a block.
         int thin = 0;
-        for (int y = around.top; y < around.bottom; ++y) {
-            for (int x = around.left, run = 0; x <= around.right; ++x) {
-                if (x < around.right && band.Pixel(x, y) == ink) {
-                    ++run;
-                } else {
-                    thin += run > 0 && run < block ? 1 : 0;
-                    run = 0;
-                }
-            }
-        }
-        for (int x = around.left; x < around.right; ++x) {
-            for (int y = around.top, run = 0; y <= around.bottom; ++y) {
-                if (y < around.bottom && band.Pixel(x, y) == ink) {
-                    ++run;
-                } else {
-                    thin += run > 0 && run < block ? 1 : 0;
-                    run = 0;
+        for (const bool alongRows : {true, false}) {
+            const int lines = alongRows ? around.Height() : around.Width();
+            const int length = alongRows ? around.Width() : around.Height();
+            for (int line = 0; line < lines; ++line) {
+                for (int step = 0, run = 0; step <= length; ++step) {
+                    const int x = around.left + (alongRows ? step : line);
+                    const int y = around.top + (alongRows ? line : step);
+                    if (step < length && band.Pixel(x, y) == ink) {
+                        ++run;
+                    } else {
+                        thin += run > 0 && run < block ? 1 : 0;
+                        run = 0;
+                    }
                 }
             }
         }

@@ -34,8 +34,7 @@ namespace {
 // The longest any topic within the help format's bounds may take to show. The sanitizers
 // make every instruction several times dearer, so their build allows four times as much:
 // still far below the seconds and minutes that an unbounded topic took.
-constexpr auto kWorstTopicBound =
-    std::chrono::milliseconds(orvenna_test::kSanitized ? 2000 : 500);
+constexpr auto kWorstTopicBound = std::chrono::milliseconds(orvenna_test::kSanitized ? 2000 : 500);
 
 const std::map<THelpContext, QString> kTopicTitles = {
     {10, "Квадрат"},       {20, "Треугольник"}, {30, "Круг"},

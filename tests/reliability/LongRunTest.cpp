@@ -2,8 +2,8 @@
 // help topics in the real viewer, "О тесте", the about box and restarts in the middle
 // of a test besides. Memory in use, live widgets and windows must stay level.
 #include "AboutBoxDriver.h"
-#include "MainWindowFixture.h"
 #include "HelpViewer.h"
+#include "MainWindowFixture.h"
 #include "Memory.h"
 
 #include <QWindow>
@@ -25,7 +25,6 @@ std::size_t ResidentBytes() {
     statm >> size >> resident;
     return resident * std::size_t(sysconf(_SC_PAGESIZE));
 }
-
 
 struct TLevel {
     std::size_t Memory = 0, Resident = 0;

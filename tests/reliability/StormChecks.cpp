@@ -27,12 +27,12 @@ TFailure CheckWindow(Qt::MouseButtons buttons, bool keyHighlight) {
     for (int i = 1; i <= 5; ++i) {
         const QString title = Figures[i].Title.ToUnicode();
         if (!TestDone && title != FigureName(std::uint8_t(i))) {
-            return {"titles", "figure " + std::to_string(i) + " is titled " +
-                                  title.toStdString() + " during the test"};
+            return {"titles", "figure " + std::to_string(i) + " is titled " + title.toStdString() +
+                                  " during the test"};
         }
         if (TestDone && title != QString::number(i == 0 ? 0 : RankOf(i))) {
-            return {"titles", "figure " + std::to_string(i) +
-                                  " is not titled with its rank on the result"};
+            return {"titles",
+                    "figure " + std::to_string(i) + " is not titled with its rank on the result"};
         }
     }
 
@@ -47,8 +47,8 @@ TFailure CheckWindow(Qt::MouseButtons buttons, bool keyHighlight) {
                                 "\" with NextRank " + std::to_string(NextRank)};
     }
     if (status != (TestDone ? kResultStatus : kStartStatus)) {
-        return {"status", "the status bar says \"" + status.toStdString() +
-                              "\" with NextRank " + std::to_string(NextRank)};
+        return {"status", "the status bar says \"" + status.toStdString() + "\" with NextRank " +
+                              std::to_string(NextRank)};
     }
     if (HotFigure != 0 && !keyHighlight && Form1->Cursor() != crHandPoint) {
         return {"cursor", "a highlighted figure without the hand cursor"};

@@ -27,18 +27,17 @@ struct TStormStats {
         Keys += event.Kind == TStormKind::Key;
         KeyChoices += event.Kind == TStormKind::Key && NextRank > nextRank && !done;
         DragsOut += event.Kind == TStormKind::Release && event.Button == Qt::LeftButton &&
-                           (std::abs(event.X) > 600 || std::abs(event.Y) > 600);
+                    (std::abs(event.X) > 600 || std::abs(event.Y) > 600);
     }
 
     std::string Text() const {
         std::ostringstream text;
-        text << Events << " events: " << Choices << " choices, " << Results
-             << " results, " << Restarts << " restarts, " << FigureHelp
-             << " figure help topics, " << AboutTest << " times \"О тесте\", "
-             << AboutBoxes << " about boxes with " << BlockedClicks
-             << " clicks held off, " << Minimized << " minimizings, " << Repaints
-             << " repaints, " << DragsOut << " left drags released far outside, "
-             << Keys << " keys, which made " << KeyChoices << " choices";
+        text << Events << " events: " << Choices << " choices, " << Results << " results, "
+             << Restarts << " restarts, " << FigureHelp << " figure help topics, " << AboutTest
+             << " times \"О тесте\", " << AboutBoxes << " about boxes with " << BlockedClicks
+             << " clicks held off, " << Minimized << " minimizings, " << Repaints << " repaints, "
+             << DragsOut << " left drags released far outside, " << Keys << " keys, which made "
+             << KeyChoices << " choices";
         return text.str();
     }
 };

@@ -1,5 +1,7 @@
-// Looking at pictures in tests.
+// Drawing on and looking at pictures in tests.
 #pragma once
+
+#include "Graphics.h"
 
 #include <QImage>
 #include <QRect>
@@ -19,5 +21,28 @@ inline QRect PaintedArea(const QImage& image, QRgb ground, const QRect& area) {
     }
     return box;
 }
+
+// An image filled with `ground`, and a canvas on it whose font is an 11-pixel DejaVu Sans
+// without antialiasing, so that text comes out as whole pixels.
+class TestImage {
+  public:
+    TestImage(int width, int height, QRgb ground)
+        : image(width, height, QImage::Format_RGB32), canvas(&image), ground(ground) {
+        image.fill(ground);
+        canvas.Font.Face.setFamily("DejaVu Sans");
+        canvas.Font.Face.setPixelSize(11);
+        canvas.Font.Face.setStyleStrategy(QFont::NoAntialias);
+    }
+
+    QRgb At(int x, int y) const { return image.pixel(x, y); }
+    // What was drawn inside `area` (the whole image when empty): see PaintedArea.
+    QRect Painted(const QRect& area = {}) const {
+        return PaintedArea(image, ground, area.isEmpty() ? image.rect() : area);
+    }
+
+    QImage image;
+    TCanvas canvas;
+    QRgb ground;
+};
 
 } // namespace orvenna_test
