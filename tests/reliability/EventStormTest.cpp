@@ -1,16 +1,14 @@
 // The event storm: a long seeded random sequence of input on the real main window,
 // checked after every event. A failure is replayed from a restarted window and shrunk
 // to a short sequence that still shows it, printed with the seed.
-#include "AboutBoxDriver.h"
 #include "MainWindowFixture.h"
 #include "Sanitizer.h"
 #include "Shrink.h"
 #include "StormChecks.h"
 #include "StormGenerator.h"
-#include "StormStats.h"
+#include "StormPlayer.h"
 #include "Watchdog.h"
 
-#include <QKeyEvent>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -39,7 +37,7 @@ class EventStorm : public MainWindowTest {
                     previousHandler_(type, context, message);
                 }
             });
-        SetHelpHandler([this](const THelpCall& call) { OnHelp(call); });
+        SetHelpHandler([this](const THelpCall& call) { player_.OnHelp(call); });
         menuBarHeight_ = Form1->MainMenu1->height();
     }
 
@@ -49,162 +47,21 @@ class EventStorm : public MainWindowTest {
         qInstallMessageHandler(previousHandler_);
     }
 
-    // The help calls as they come: the test's topic from the menu, or the topic of the
-    // highlighted figure once the result is shown; nothing else.
-    void OnHelp(const THelpCall& call) {
-        if (call.File != "Base.db" || call.Command != HELP_CONTEXT || call.Window != Form1) {
-            pending_ = {"help call", "a help call for another file, command or window"};
-        } else if (call.Data == 60) {
-            ++aboutTestCalls_;
-        } else if (!TestDone || HotFigure == 0 || call.Data != Figures[HotFigure].Kind * 10u) {
-            pending_ = {"help call", "topic " + std::to_string(call.Data) + " opened with " +
-                                         (TestDone ? "the result" : "no result") +
-                                         " shown and figure " + std::to_string(HotFigure) +
-                                         " highlighted"};
-        } else {
-            ++stats_.FigureHelp;
-        }
-    }
-
-    // Back to a fresh start: no button held, the window restored, a new test, and the
-    // pointer at one place outside the window.
+    // Back to a fresh start, with no error box recorded.
     void Reset() {
-        ReleaseAll();
-        while (QWidget* popup = QApplication::activePopupWidget()) {
-            popup->close();
-        }
-        Form1->setWindowState(Qt::WindowNoState);
-        // A left click on an empty spot of the client area, outside the figures' band,
-        // ends any capture that a lost release has left behind.
-        Move(200, 80);
-        Click(200, 80);
-        Form1->N1->trigger();
-        for (int r = 1; r <= 5; ++r) {
-            Ranking[r] = 0;
-        }
-        Move(-50, -50);
-        QCoreApplication::processEvents();
-        pending_ = {};
+        player_.Reset();
         errors.clear();
-        keyHighlight_ = false;
-    }
-
-    void Apply(const TStormEvent& event) {
-        const int hot = HotFigure;
-        switch (event.Kind) {
-        case TStormKind::Key:
-            Key(event.Key, event.Modifiers);
-            // A key highlights without touching the cursor; a move sets it again.
-            keyHighlight_ = HotFigure != hot ? HotFigure != 0 : keyHighlight_;
-            break;
-        case TStormKind::Move:
-            Move(event.X, event.Y);
-            // A move the window does not see (over the messages) leaves a key's highlight.
-            keyHighlight_ = keyHighlight_ && HotFigure == hot;
-            break;
-        case TStormKind::Press:
-            Press(event.X, event.Y, event.Button);
-            break;
-        case TStormKind::Release:
-            Release(event.X, event.Y, event.Button);
-            break;
-        case TStormKind::Restart:
-            Form1->N1->trigger();
-            break;
-        case TStormKind::Paint:
-            Form1->Client->Invalidate(QRect(int(event.X), int(event.Y), event.Width, event.Height));
-            Form1->Client->repaint();
-            break;
-        case TStormKind::Minimize:
-            Form1->setWindowState(Form1->windowState() | Qt::WindowMinimized);
-            break;
-        case TStormKind::Restore:
-            Form1->setWindowState(Form1->windowState() & ~Qt::WindowMinimized);
-            break;
-        case TStormKind::AboutTest: {
-            const int before = aboutTestCalls_;
-            Form1->N5->trigger();
-            if (aboutTestCalls_ != before + 1) {
-                pending_ = {"about the test", "\"О тесте\" did not open topic 60 once"};
-            }
-            break;
-        }
-        case TStormKind::AboutBox:
-            ShowAboutBox(event);
-            break;
-        }
-        QCoreApplication::processEvents();
-    }
-
-    // The about box as "О программе" shows it: modal, so that clicks on the main window
-    // meanwhile change nothing; then closed the way the event says.
-    void ShowAboutBox(const TStormEvent& event) {
-        bool opened = false;
-        const TAboutBoxShowing showing = orvenna_test::ShowAboutBox([&] {
-            opened = AboutBox->isVisible() && !Form1->isEnabled() &&
-                     QApplication::activeModalWidget() == AboutBox;
-            const std::string before = TableText();
-            for (const TStormClick& click : event.Clicks) {
-                Click(click.X, click.Y, click.Button);
-                ++stats_.BlockedClicks;
-            }
-            if (TableText() != before) {
-                pending_ = {"about box", "a click on the main window went through the modal "
-                                         "about box"};
-            }
-            CloseAboutBox(event.CloseBy);
-        });
-        ++stats_.AboutBoxes;
-        const TModalResult expected = event.CloseBy == TCloseBy::CloseButton ? mrCancel : mrOk;
-        if (!opened) {
-            pending_ = {"about box", "the about box did not show as a modal window"};
-        } else if (showing.TimedOut) {
-            pending_ = {"about box", "the about box did not close: " + Describe(event)};
-        } else if (showing.Result != expected) {
-            pending_ = {"about box",
-                        "the about box ended with result " + std::to_string(showing.Result)};
-        }
-    }
-
-    // Closes the about box: a click on its OK button through the window system, Enter, or
-    // the window's close button.
-    void CloseAboutBox(TCloseBy closeBy) {
-        switch (closeBy) {
-        case TCloseBy::OkButton: {
-            TButton* ok = AboutBox->OKButton;
-            const QPointF centre = QPointF(ok->mapTo(AboutBox, ok->rect().center()));
-            for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-                timestamp += 1000;
-                qt_handleMouseEvent(AboutBox->windowHandle(), centre, AboutBox->mapToGlobal(centre),
-                                    type == QEvent::MouseButtonPress ? Qt::LeftButton
-                                                                     : Qt::NoButton,
-                                    Qt::LeftButton, type, Qt::NoModifier, timestamp);
-                QCoreApplication::processEvents();
-            }
-            break;
-        }
-        case TCloseBy::EnterKey: {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-            QApplication::sendEvent(AboutBox, &press);
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
-            QApplication::sendEvent(AboutBox, &release);
-            break;
-        }
-        case TCloseBy::CloseButton:
-            AboutBox->close();
-            break;
-        }
     }
 
     // Everything that must hold after any event; the first thing that does not.
     TFailure Check() {
-        if (pending_) {
-            return pending_;
+        if (player_.Pending) {
+            return player_.Pending;
         }
         if (!errors.isEmpty()) {
             return {"error box", errors.front().toStdString()};
         }
-        if (TFailure failure = CheckWindow(buttons, keyHighlight_)) {
+        if (TFailure failure = CheckWindow(buttons, player_.KeyHighlight())) {
             return failure;
         }
         if (planted_) {
@@ -225,7 +82,7 @@ class EventStorm : public MainWindowTest {
                                   failure.Category + ": " + failure.Detail}};
         }
         for (std::size_t i = 0; i < events.size(); ++i) {
-            Apply(events[i]);
+            player_.Apply(events[i]);
             if (TFailure failure = Check()) {
                 return {int(i), failure};
             }
@@ -262,9 +119,9 @@ class EventStorm : public MainWindowTest {
                 current = i;
                 const int nextRank = NextRank;
                 const bool done = TestDone;
-                Apply(events[i]);
+                player_.Apply(events[i]);
                 watchdog.Beat();
-                stats_.Count(events[i], nextRank, done);
+                player_.Stats.Count(events[i], nextRank, done);
                 if (TFailure failure = Check()) {
                     events.resize(i + 1);
                     return Report(seed, events, failure);
@@ -311,10 +168,7 @@ class EventStorm : public MainWindowTest {
 
     static inline QtMessageHandler previousHandler_ = nullptr;
     int menuBarHeight_ = 0;
-    bool keyHighlight_ = false; // the highlight was last set by a key
-    TFailure pending_;
-    int aboutTestCalls_ = 0;
-    TStormStats stats_;
+    TStormPlayer player_{*this};
     std::function<std::string()> planted_;
     TShrunk<TStormEvent> lastShrunk_;
 };
@@ -328,18 +182,18 @@ TEST_F(EventStorm, ManyRandomEventsKeepTheTableTheTextsAndTheWindowSound) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("Event storm, seed %llu: %s, in %.1f s\n", static_cast<unsigned long long>(seed),
-                stats_.Text().c_str(), seconds);
+                player_.Stats.Text().c_str(), seconds);
     ASSERT_TRUE(failure.empty()) << failure;
-    EXPECT_GE(stats_.Events, count);
+    EXPECT_GE(player_.Stats.Events, count);
     // The storm reaches every state and every kind of event many times over.
-    EXPECT_GT(stats_.Results, count / 2000);
-    EXPECT_GT(stats_.FigureHelp, count / 2000);
-    EXPECT_GT(stats_.AboutBoxes, count / 200);
-    EXPECT_GT(stats_.BlockedClicks, count / 200);
-    EXPECT_GT(stats_.Minimized, count / 200);
-    EXPECT_GT(stats_.DragsOut, count / 1000);
-    EXPECT_GT(stats_.Keys, count / 20);
-    EXPECT_GT(stats_.KeyChoices, count / 1000);
+    EXPECT_GT(player_.Stats.Results, count / 2000);
+    EXPECT_GT(player_.Stats.FigureHelp, count / 2000);
+    EXPECT_GT(player_.Stats.AboutBoxes, count / 200);
+    EXPECT_GT(player_.Stats.BlockedClicks, count / 200);
+    EXPECT_GT(player_.Stats.Minimized, count / 200);
+    EXPECT_GT(player_.Stats.DragsOut, count / 1000);
+    EXPECT_GT(player_.Stats.Keys, count / 20);
+    EXPECT_GT(player_.Stats.KeyChoices, count / 1000);
 }
 
 TEST_F(EventStorm, AFailureGivesTheSeedAndAShortSequenceThatStillFails) {

@@ -70,39 +70,10 @@ inline QRgb Pixel(int x, int y) {
     return Form1->Client->Surface().pixel(x, y);
 }
 
-class MainWindowTest : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() {
-        if (Form1 == nullptr) {
-            Application->CreateForm(Form1);
-            Application->CreateForm(AboutBox);
-            Form1->show();
-            Form1->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
-        }
-    }
-
-    void SetUp() override {
-        ReleaseAll();
-        helpCalls.clear();
-        shellCalls.clear();
-        errors.clear();
-        SetHelpHandler([this](const THelpCall& call) { helpCalls.push_back(call); });
-        SetShellHandler([this](const TShellCall& call) { shellCalls.push_back(call); });
-        Application->SetErrorBox([this](const QString& caption, const QString& text) {
-            errors.push_back(caption + ": " + text);
-        });
-        Form1->N1->trigger();
-        QCoreApplication::processEvents();
-    }
-
-    void TearDown() override {
-        ReleaseAll();
-        SetHelpHandler(nullptr);
-        SetShellHandler(nullptr);
-        Application->SetErrorBox(nullptr);
-    }
-
+// Drives the main window as the window system would: mouse input at client coordinates,
+// keys, and choices of figures. Keeps the buttons it holds.
+class MainWindowDriver {
+  public:
     // Mouse input at client coordinates of the main window, through the window system.
     void Send(QEvent::Type type, double x, double y, Qt::MouseButton button = Qt::NoButton) {
         const QPointF local = QPointF(x, y) + QPointF(Form1->Client->mapTo(Form1, QPoint(0, 0)));
@@ -151,8 +122,45 @@ class MainWindowTest : public ::testing::Test {
         Click(x, y);
     }
 
-    Qt::MouseButtons buttons;
+    Qt::MouseButtons buttons; // held now, as the events sent so far leave them
     int timestamp = 0;
+};
+
+// The main window and the about box, created once for all the tests of a program; each
+// test starts a new test run, with the help, shell and error box calls recorded.
+class MainWindowTest : public ::testing::Test, public MainWindowDriver {
+  protected:
+    static void SetUpTestSuite() {
+        if (Form1 == nullptr) {
+            Application->CreateForm(Form1);
+            Application->CreateForm(AboutBox);
+            Form1->show();
+            Form1->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
+        }
+    }
+
+    void SetUp() override {
+        ReleaseAll();
+        helpCalls.clear();
+        shellCalls.clear();
+        errors.clear();
+        SetHelpHandler([this](const THelpCall& call) { helpCalls.push_back(call); });
+        SetShellHandler([this](const TShellCall& call) { shellCalls.push_back(call); });
+        Application->SetErrorBox([this](const QString& caption, const QString& text) {
+            errors.push_back(caption + ": " + text);
+        });
+        Form1->N1->trigger();
+        QCoreApplication::processEvents();
+    }
+
+    void TearDown() override {
+        ReleaseAll();
+        SetHelpHandler(nullptr);
+        SetShellHandler(nullptr);
+        Application->SetErrorBox(nullptr);
+    }
+
     std::vector<THelpCall> helpCalls;
     std::vector<TShellCall> shellCalls;
     QStringList errors;
