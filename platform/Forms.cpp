@@ -255,10 +255,15 @@ void TClientArea::paintEvent(QPaintEvent* event) {
         // The window system erases the area in the window's colour, then the form's
         // paint event draws on it, with the canvas clipped to that area. Where the
         // scale is not whole, the blocks of pixels outside an area reach into it, so
-        // the whole area is drawn again.
+        // the whole area is drawn again. What the controls on the area cover is never
+        // shown, and left as it is.
         const QRect area = WholeScale() ? invalid_.boundingRect() : rect();
+        const QRegion erased = (WholeScale() ? invalid_ : QRegion(area)) & event->region();
         invalid_ = QRegion();
-        FillPixels(&surface_, canvas_.DeviceRect(area), palette().color(QPalette::Window).rgb());
+        const QRgb window = palette().color(QPalette::Window).rgb();
+        for (const QRect& part : erased) {
+            FillPixels(&surface_, canvas_.DeviceRect(part), window);
+        }
         painting_ = true;
         canvas_.SetClipRect(TRect{area.left(), area.top(), area.right() + 1, area.bottom() + 1});
         struct Restore {
@@ -275,12 +280,14 @@ void TClientArea::paintEvent(QPaintEvent* event) {
     // The image's pixels go to the screen's one to one: from the whole device pixel at
     // or above the area's place, which lies between two where the scale is not whole.
     QPainter painter(this);
-    painter.setClipRect(event->rect());
     const qreal scale = canvas_.Scale();
     const QPointF place = QPointF(mapTo(window(), QPoint(0, 0))) * scale;
     const QPointF shift(place.x() - std::floor(place.x()), place.y() - std::floor(place.y()));
-    painter.drawImage(QRectF(-shift / scale, QSizeF(surface_.size()) / scale), surface_,
-                      QRectF(surface_.rect()));
+    for (const QRect& part : event->region()) {
+        painter.setClipRect(part);
+        painter.drawImage(QRectF(-shift / scale, QSizeF(surface_.size()) / scale), surface_,
+                          QRectF(surface_.rect()));
+    }
 }
 
 bool TClientArea::MouseCaptured() const {

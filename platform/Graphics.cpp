@@ -4,9 +4,11 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
+#include <QStaticText>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cwchar>
 
 QColor ColorToRGB(TColor color) {
     if ((color >> 24) == 0xFF) {
@@ -51,6 +53,7 @@ void TCanvas::SetScale(qreal scale, const QSize& logical) {
     // A tolerance, so that a scale of 2 computed as 2.0000001 still gives blocks of 2.
     block_ = std::max(1, int(std::ceil(scale_ - 1e-6)));
     logical_ = logical;
+    texts_.clear();
     ResetClipRect();
 }
 
@@ -91,9 +94,13 @@ void FillPixels(QImage* image, const QRect& device, QRgb rgb) {
         target.setDevicePixelRatio(ratio);
         return;
     }
+    // The C library fills 32-bit units many at a time; a wide character is one here.
+    static_assert(sizeof(wchar_t) == sizeof(QRgb));
+    uchar* const bits = image->bits();
+    const qsizetype stride = image->bytesPerLine();
     for (int y = area.top(); y <= area.bottom(); ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(image->scanLine(y)) + area.left();
-        std::fill_n(line, area.width(), rgb);
+        auto* line = reinterpret_cast<wchar_t*>(bits + y * stride) + area.left();
+        std::wmemset(line, wchar_t(rgb), std::size_t(area.width()));
     }
 }
 
@@ -160,51 +167,60 @@ void TCanvas::Ellipse(const TRect& r) {
     if (width <= 0 || height <= 0 || box.isEmpty() || width > 1 << 20 || height > 1 << 20) {
         return;
     }
-    // The ellipse's logical pixels, drawn on a transparent image of the visible box;
-    // then the inside's blocks, and the outline's on top of them.
     const QRgb pen = ColorToRGB(Pen.Color).rgb();
     const QRgb brush = ColorToRGB(Brush.Color).rgb();
-    QImage shape(box.size(), QImage::Format_ARGB32_Premultiplied);
+    const TEllipseRuns::Key key{int(width), int(height),
+                                QRect(box.topLeft() - QPoint(r.Left, r.Top), box.size()),
+                                pen == brush};
+    if (!(ellipse_.key == key)) {
+        ellipse_ = TEllipseRuns::Of(key);
+    }
+    // The inside's blocks first, and the outline's on top of them.
+    for (const bool outline : {false, true}) {
+        for (const TEllipseRuns::Run& run : outline ? ellipse_.outline : ellipse_.inside) {
+            FillBlocks(QRect(box.left() + run.x, box.top() + run.y, run.length, 1),
+                       outline ? pen : brush);
+        }
+    }
+    Changed(box);
+}
+
+bool TEllipseRuns::Key::operator==(const Key& other) const {
+    return width == other.width && height == other.height && box == other.box &&
+           sameColours == other.sameColours;
+}
+
+// The ellipse's logical pixels, as Qt draws them without smoothing, on a transparent
+// image of the visible box; then the runs of the outline's colour and of the inside's.
+TEllipseRuns TEllipseRuns::Of(const Key& key) {
+    TEllipseRuns runs;
+    runs.key = key;
+    const QRgb pen = qRgb(0, 0, 0);
+    const QRgb brush = key.sameColours ? pen : qRgb(255, 255, 255);
+    QImage shape(key.box.size(), QImage::Format_ARGB32_Premultiplied);
     shape.fill(Qt::transparent);
     QPainter painter(&shape);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(QPen(QColor::fromRgb(pen), 0));
     painter.setBrush(QColor::fromRgb(brush));
     // A one-pixel pen outlines QRect(x, y, w - 1, h - 1) on exactly w by h pixels.
-    painter.drawEllipse(QRect(int(r.Left - std::int64_t(box.left())),
-                              int(r.Top - std::int64_t(box.top())), int(width - 1),
-                              int(height - 1)));
+    painter.drawEllipse(QRect(-key.box.left(), -key.box.top(), key.width - 1, key.height - 1));
     painter.end();
-    for (const bool outline : {false, true}) {
-        for (int y = 0; y < shape.height(); ++y) {
-            const QRgb* line = reinterpret_cast<const QRgb*>(shape.constScanLine(y));
-            int x = 0;
-            while (x < shape.width()) {
-                const auto ours = [&](int at) {
-                    return qAlpha(line[at]) == 255 && ((line[at] == pen) == outline);
-                };
-                if (!ours(x)) {
-                    ++x;
-                    continue;
-                }
-                const int start = x;
-                while (x < shape.width() && ours(x)) {
-                    ++x;
-                }
-                FillBlocks(QRect(box.left() + start, box.top() + y, x - start, 1),
-                           outline ? pen : brush);
+    for (int y = 0; y < shape.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(shape.constScanLine(y));
+        int x = 0;
+        while (x < shape.width()) {
+            const QRgb colour = line[x];
+            const int start = x;
+            while (x < shape.width() && line[x] == colour) {
+                ++x;
+            }
+            if (qAlpha(colour) == 255) {
+                (colour == pen ? runs.outline : runs.inside).push_back({start, y, x - start});
             }
         }
     }
-    Changed(box);
-}
-
-void TCanvas::PutPixel(std::int64_t x, std::int64_t y, QRgb rgb) {
-    if (block_ == 1 && scale_ == 1) {
-        surface_->setPixel(int(x), int(y), rgb);
-        return;
-    }
-    FillBlocks(QRect(int(x), int(y), 1, 1), rgb);
+    return runs;
 }
 
 // Paints the segment from `from` up to, not including, `to`. Only the steps that fall
@@ -234,6 +250,10 @@ void TCanvas::LineTo(TPoint from, TPoint to, QRgb rgb) {
         first = std::max(first, major0 - hi);
         last = std::min(last, major0 - lo);
     }
+    // At scale 1 a logical pixel is one pixel of the image, written in place.
+    const bool inPlace = block_ == 1 && scale_ == 1 && surface_->depth() == 32;
+    uchar* const bits = inPlace ? surface_->bits() : nullptr;
+    const qsizetype stride = surface_->bytesPerLine();
     const std::int64_t minorDelta = alongX ? dy : dx;
     const std::int64_t minor0 = alongX ? from.Y : from.X;
     for (std::int64_t i = first; i <= last; ++i) {
@@ -247,7 +267,11 @@ void TCanvas::LineTo(TPoint from, TPoint to, QRgb rgb) {
         const std::int64_t y = alongX ? minor : major;
         if (clip.contains(int(std::clamp<std::int64_t>(x, INT32_MIN, INT32_MAX)),
                           int(std::clamp<std::int64_t>(y, INT32_MIN, INT32_MAX)))) {
-            PutPixel(x, y, rgb);
+            if (inPlace) {
+                reinterpret_cast<QRgb*>(bits + y * stride)[x] = rgb;
+            } else {
+                FillBlocks(QRect(int(x), int(y), 1, 1), rgb);
+            }
         }
     }
 }
@@ -273,6 +297,7 @@ const QFontMetrics& TCanvas::Metrics() const {
         measuredFont_ = Font.Face;
         metrics_.emplace(Font.Face);
         widths_.clear();
+        texts_.clear();
     }
     return *metrics_;
 }
@@ -286,6 +311,20 @@ int TCanvas::Width(const QString& text) const {
         widths_.clear();
     }
     return *widths_.insert(text, metrics.horizontalAdvance(text));
+}
+
+const QStaticText& TCanvas::Laid(const QString& text) {
+    Metrics(); // forgets the texts of another font
+    if (const auto known = texts_.constFind(text); known != texts_.constEnd()) {
+        return *known;
+    }
+    if (texts_.size() >= 64) {
+        texts_.clear();
+    }
+    QStaticText laid(text);
+    laid.setTextFormat(Qt::PlainText);
+    laid.prepare(QTransform::fromScale(scale_, scale_), Font.Face);
+    return *texts_.insert(text, laid);
 }
 
 int TCanvas::TextWidth(const QString& text) const {
@@ -313,7 +352,7 @@ void TCanvas::TextOut(int x, int y, const QString& text) {
                                          qreal(Device(y) + qRound(metrics.ascent() * scale_))));
     painter.setFont(Font.Face);
     painter.setPen(ColorToRGB(Font.Color));
-    painter.drawText(QPointF(0, 0), text);
+    painter.drawStaticText(QPointF(0, -metrics.ascent()), Laid(text));
     painter.end();
     Changed(cell);
 }

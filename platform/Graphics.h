@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QImage>
 #include <QRect>
+#include <QStaticText>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -77,6 +78,25 @@ struct TFont {
 // (⌊x·s⌋, ⌊y·s⌋), the same size everywhere, so one-pixel lines stay even; blocks of
 // neighbouring pixels overlap where s is not a whole number. Text is drawn at the
 // device's resolution inside its cell. At scale 1 a logical pixel is a device pixel.
+// Where an ellipse of a size, seen through a box, has its outline's pixels and its
+// inside's, in runs along the rows of the box. The figures are drawn again on every
+// change, and the same circle with them: its pixels are found once.
+struct TEllipseRuns {
+    struct Key {
+        int width = 0, height = 0;
+        QRect box; // the visible part, from the ellipse's top left corner
+        bool sameColours = false;
+        bool operator==(const Key& other) const;
+    };
+    struct Run {
+        int x, y, length;
+    };
+    static TEllipseRuns Of(const Key& key);
+
+    Key key;
+    std::vector<Run> outline, inside;
+};
+
 class TCanvas {
   public:
     explicit TCanvas(QImage* surface);
@@ -116,7 +136,6 @@ class TCanvas {
     std::int64_t Device(std::int64_t logical) const;
     // Paints the blocks of the logical pixels of `area` (already clipped) in one colour.
     void FillBlocks(const QRect& area, QRgb rgb);
-    void PutPixel(std::int64_t x, std::int64_t y, QRgb rgb);
     void LineTo(TPoint from, TPoint to, QRgb rgb);
     void Changed(const QRect& rect);
     QRect Clip() const;
@@ -124,6 +143,7 @@ class TCanvas {
     // title is measured before it is drawn, and again on every repaint.
     const QFontMetrics& Metrics() const;
     int Width(const QString& text) const;
+    const QStaticText& Laid(const QString& text);
 
     QImage* surface_;
     qreal scale_ = 1;
@@ -133,4 +153,7 @@ class TCanvas {
     mutable QFont measuredFont_;
     mutable std::optional<QFontMetrics> metrics_;
     mutable QHash<QString, int> widths_;
+    // The titles laid out in the current font, drawn again on every repaint.
+    mutable QHash<QString, QStaticText> texts_;
+    TEllipseRuns ellipse_;
 };
