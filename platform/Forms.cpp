@@ -255,8 +255,8 @@ void TClientArea::paintEvent(QPaintEvent* event) {
         // The window system erases the area in the window's colour, then the form's
         // paint event draws on it, with the canvas clipped to that area. Where the
         // scale is not whole, the blocks of pixels outside an area reach into it, so
-        // the whole area is drawn again. What the controls on the area cover is never
-        // shown, and left as it is.
+        // the whole area is drawn again. As in a window that clips its children, what
+        // the controls on the area cover is theirs: it is neither erased nor shown.
         const QRect area = WholeScale() ? invalid_.boundingRect() : rect();
         const QRegion erased = (WholeScale() ? invalid_ : QRegion(area)) & event->region();
         invalid_ = QRegion();

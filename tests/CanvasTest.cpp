@@ -57,6 +57,43 @@ TEST_F(CanvasTest, RectangleOutlinesLeftToRightMinusOneAndFillsTheInside) {
     }
 }
 
+// A canvas that draws one ellipse after another, in other sizes, clips and colours,
+// gives each time the pixels a canvas that never drew before gives.
+TEST(CanvasEllipses, EachDrawingEqualsTheSameDrawingOnAFreshCanvas) {
+    struct Drawing {
+        TRect ellipse;
+        TRect clip;
+        TColor pen, brush;
+    };
+    const Drawing drawings[] = {
+        {{5, 4, 25, 20}, {0, 0, 40, 30}, clRed, clBlue},
+        {{5, 4, 25, 20}, {0, 0, 40, 30}, clRed, clBlue},    // the same again
+        {{5, 4, 25, 20}, {0, 0, 15, 12}, clRed, clBlue},    // seen through a smaller clip
+        {{-6, 4, 14, 20}, {0, 0, 40, 30}, clRed, clBlue},   // the same size, cut by the edge
+        {{5, 4, 25, 20}, {0, 0, 40, 30}, clBlack, clBlack}, // outline and inside alike
+        {{5, 4, 25, 20}, {0, 0, 40, 30}, clBlack, clRed},
+        {{2, 2, 9, 30}, {0, 0, 40, 30}, clRed, clBlue},  // another size
+        {{5, 4, 25, 20}, {0, 0, 40, 30}, clRed, clBlue}, // and back
+    };
+    QImage reused(40, 30, QImage::Format_RGB32);
+    TCanvas canvas(&reused);
+    for (const Drawing& drawing : drawings) {
+        QImage fresh(40, 30, QImage::Format_RGB32);
+        TCanvas first(&fresh);
+        for (auto [image, target] : {std::pair{&reused, &canvas}, std::pair{&fresh, &first}}) {
+            image->fill(kMarker);
+            target->Pen.Color = drawing.pen;
+            target->Brush.Color = drawing.brush;
+            target->SetClipRect(drawing.clip);
+            target->Ellipse(drawing.ellipse);
+        }
+        EXPECT_EQ(reused, fresh) << drawing.ellipse.Left << "," << drawing.clip.Right << ","
+                                 << drawing.pen << "," << drawing.brush;
+        EXPECT_FALSE(orvenna_test::PaintedArea(fresh, kMarker, fresh.rect()).isEmpty())
+            << "nothing was drawn";
+    }
+}
+
 TEST_F(CanvasTest, EllipseStaysWithinTheRectangleOutlineAndTouchesEachSide) {
     canvas.Ellipse(TRect{5, 4, 25, 20});
     EXPECT_EQ(Painted(), QRect(QPoint(5, 4), QPoint(24, 19)));

@@ -102,12 +102,12 @@ TEST_F(WindowTest, AfterTheFirstShowingTheWindowHoldsTheStartOfATest) {
 TEST_F(WindowTest, ARepaintAfterTheEraseDrawsTheTableAsItStands) {
     Choose(2);
     Choose(4);
-    const QImage before = Surface().copy();
+    const QImage before = ShownSurface();
     // Something else painted over the window: the window system asks for a repaint.
     Form1->Client->Surface().fill(Qt::black);
     Form1->Client->Invalidate();
     Form1->Client->repaint();
-    EXPECT_EQ(Surface(), before);
+    EXPECT_EQ(ShownSurface(), before);
 
     Form1->Client->Surface().fill(Qt::black);
     Form1->showMinimized();
@@ -115,13 +115,13 @@ TEST_F(WindowTest, ARepaintAfterTheEraseDrawsTheTableAsItStands) {
     Form1->showNormal();
     QCoreApplication::processEvents();
     Form1->Client->repaint();
-    EXPECT_EQ(Surface(), before) << "restoring repaints with the chosen figures hidden";
+    EXPECT_EQ(ShownSurface(), before) << "restoring repaints with the chosen figures hidden";
     EXPECT_EQ(Pixel(85, 60), BtnFace());
 
     for (const int figure : {1, 3, 5}) {
         Choose(figure);
     }
-    const QImage result = Surface().copy();
+    const QImage result = ShownSurface();
     Form1->Client->Surface().fill(Qt::black);
     Form1->Client->Invalidate(QRect(0, 0, 100, 87));
     Form1->Client->repaint();
@@ -129,7 +129,7 @@ TEST_F(WindowTest, ARepaintAfterTheEraseDrawsTheTableAsItStands) {
     EXPECT_EQ(Pixel(300, 10), qRgb(0, 0, 0)) << "outside the repainted area nothing changes";
     Form1->Client->Invalidate();
     Form1->Client->repaint();
-    EXPECT_EQ(Surface(), result) << "the numbered figures stay in place";
+    EXPECT_EQ(ShownSurface(), result) << "the numbered figures stay in place";
 }
 
 TEST_F(WindowTest, AboutTheTestOpensHelpTopic60AndChangesNothing) {

@@ -6,6 +6,7 @@
 #include "Unit2.h"
 #include "Unit3.h"
 
+#include <QPainter>
 #include <QTest>
 #include <QtTest/qtestmouse.h>
 #include <gtest/gtest.h>
@@ -65,6 +66,15 @@ inline QString Status() {
 }
 inline QImage Surface() {
     return Form1->Client->Surface();
+}
+// The surface as the window shows it: what the message box covers is the box's own and
+// is left as it was, so it is blanked here.
+inline QImage ShownSurface() {
+    QImage shown = Surface().copy();
+    const QRect covered(Form1->Memo1->viewport()->mapTo(Form1->Client, QPoint()),
+                        Form1->Memo1->viewport()->size());
+    QPainter(&shown).fillRect(covered, Qt::black);
+    return shown;
 }
 inline QRgb Pixel(int x, int y) {
     return Form1->Client->Surface().pixel(x, y);
