@@ -70,16 +70,18 @@ THelpViewer::THelpViewer()
     setAttribute(Qt::WA_QuitOnClose, false);
     resize(480, 460);
 
-    auto* goBack =
-        new QAction(style()->standardIcon(QStyle::SP_ArrowBack), QStringLiteral("Назад"), this);
+    // The buttons show the style's own arrows, drawn, rather than icons looked up in the
+    // desktop's icon theme, which takes longer than the rest of the window's making.
+    auto* goBack = new QAction(QStringLiteral("Назад"), this);
     goBack->setShortcut(QKeySequence::Back);
     connect(goBack, &QAction::triggered, this, &THelpViewer::Back);
     back_->setDefaultAction(goBack);
-    auto* goForward =
-        new QAction(style()->standardIcon(QStyle::SP_ArrowForward), QStringLiteral("Вперёд"), this);
+    back_->setArrowType(Qt::LeftArrow);
+    auto* goForward = new QAction(QStringLiteral("Вперёд"), this);
     goForward->setShortcut(QKeySequence::Forward);
     connect(goForward, &QAction::triggered, this, &THelpViewer::Forward);
     forward_->setDefaultAction(goForward);
+    forward_->setArrowType(Qt::RightArrow);
     const auto addKeys = [this](const QList<QKeySequence>& keys, auto handler) {
         auto* action = new QAction(this);
         action->setShortcuts(keys);
@@ -341,8 +343,11 @@ bool ShowHelpTopic(QWidget* owner, const QString& file, THelpContext context) {
         qAddPostRoutine(CloseHelpViewer);
     }
     THelpViewer* viewer = Viewer();
-    const bool shown = viewer->Open(file, context);
+    // The text is laid out once, at the width it is shown at: the window is placed and
+    // sized, and its controls are given their sizes, before the topic goes in.
     viewer->PlaceBeside(owner);
+    viewer->layout()->activate();
+    const bool shown = viewer->Open(file, context);
     viewer->setWindowState(viewer->windowState() & ~Qt::WindowMinimized);
     viewer->show();
     viewer->raise();
