@@ -24,7 +24,11 @@ class TDatabase {
     explicit TDatabase(const fs::path& path) : path_(path) {
         const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
         if (sqlite3_open_v2(path.string().c_str(), &db_, flags, nullptr) != SQLITE_OK) {
-            Fail(path.string());
+            // A connection that failed to open is closed too; no destructor runs here.
+            const THelpWriteError error(path.string() + ": " +
+                                        (db_ ? sqlite3_errmsg(db_) : "out of memory"));
+            sqlite3_close(db_);
+            throw error;
         }
     }
     ~TDatabase() { sqlite3_close(db_); }
