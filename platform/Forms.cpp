@@ -420,12 +420,27 @@ void TForm::LoadLook() {
         palette.setBrush(QPalette::Disabled, colorRole, palette.brush(QPalette::Active, colorRole));
     }
     setPalette(palette);
+    LoadFont();
+}
+
+void TForm::LoadFont() {
     QFont face = font();
     const int height = Setting(this, "FontHeight").toInt();
     if (height > 0) {
         face.setPixelSize(height);
     }
     setFont(face);
+}
+
+bool TForm::event(QEvent* event) {
+    // A description sets the form's font height before it makes the controls: the font
+    // is made whole then, so that the controls take it as they are made, rather than
+    // each having it changed, and the menu bar laid out again, once they are all there.
+    if (event->type() == QEvent::DynamicPropertyChange &&
+        static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == "FontHeight") {
+        LoadFont();
+    }
+    return QMainWindow::event(event);
 }
 
 void TForm::LoadMenu() {

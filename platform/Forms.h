@@ -164,6 +164,7 @@ class TForm : public QMainWindow {
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -174,6 +175,7 @@ class TForm : public QMainWindow {
     // The parts of loading the description: colour and font, menu separators, the keys
     // the form looks at, the buttons that close it, the border, and the client area.
     void LoadLook();
+    void LoadFont();
     void LoadMenu();
     void LoadKeys();
     void LoadButtons();
