@@ -134,6 +134,15 @@ class BenchScreen {
     BenchScreen& operator=(const BenchScreen&) = delete;
 
     Display* display() const { return display_; }
+    // How many windows stand on the root window, mapped or not.
+    unsigned TopLevelWindows() const {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display_, root_, &root, &parent, &children, &count) && children) {
+            XFree(children);
+        }
+        return count;
+    }
     const std::string& Name() const { return server_.Display(); }
 
     // Waits up to the given time for events; returns whether any arrived.
@@ -166,13 +175,15 @@ class BenchScreen {
 class BenchProcess {
   public:
     BenchProcess(const std::vector<std::string>& command, const BenchScreen& screen)
-        : started(Clock::now()), process_(Options(command, screen)) {}
+        : started(Clock::now()), screen_(screen), windowsBefore_(screen.TopLevelWindows()),
+          process_(Options(command, screen)) {}
     BenchProcess(const BenchProcess&) = delete;
     BenchProcess& operator=(const BenchProcess&) = delete;
     ~BenchProcess() {
         process_.Stop();
-        // Lets the X server finish with the client before the next one starts.
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // The X server has finished with the client once its windows are gone; the next
+        // program starts on a server as quiet as this one found it.
+        e2e::WaitUntil([this] { return screen_.TopLevelWindows() <= windowsBefore_; });
     }
 
     pid_t Pid() const { return process_.Pid(); }
@@ -189,6 +200,8 @@ class BenchProcess {
         return options;
     }
 
+    const BenchScreen& screen_;
+    const unsigned windowsBefore_;
     e2e::Process process_;
 };
 
