@@ -1,6 +1,7 @@
 #include "Controls.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMetaMethod>
 #include <QMouseEvent>
@@ -11,6 +12,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -266,8 +268,36 @@ QString TMemoLines::operator[](int index) const {
     return edit_->document()->findBlockByNumber(index).text();
 }
 
+namespace {
+
+// While a text box is made, Qt lays out its empty text once in the application's font,
+// before the box takes the font of its form. Making the box while the application's
+// font is the form's spares loading a face that the box never shows.
+class TMadeInFormFont {
+  public:
+    explicit TMadeInFormFont(const QWidget* parent) {
+        if (parent != nullptr && parent->font() != QApplication::font()) {
+            saved_ = QApplication::font();
+            QApplication::setFont(parent->font());
+        }
+    }
+    ~TMadeInFormFont() {
+        if (saved_) {
+            QApplication::setFont(*saved_);
+        }
+    }
+    TMadeInFormFont(const TMadeInFormFont&) = delete;
+    TMadeInFormFont& operator=(const TMadeInFormFont&) = delete;
+
+  private:
+    std::optional<QFont> saved_;
+};
+
+} // namespace
+
+// The font holder lasts until the text box's base is made.
 TMemo::TMemo(QWidget* parent)
-    : QTextEdit(parent), Lines(new TMemoLines(this)),
+    : QTextEdit((TMadeInFormFont(parent), parent)), Lines(new TMemoLines(this)),
       SelStart([this] { return textCursor().position(); },
                [this](const int& position) {
                    QTextCursor cursor = textCursor();
@@ -409,6 +439,11 @@ TLabel::TLabel(QWidget* parent) : QLabel(parent) {
 
 void TLabel::SetCaption(const QString& caption) {
     caption_ = caption;
+    if (!loaded_) {
+        // While the description is read, the font may still change: the caption is
+        // shown, and the label sized to it, once the label is loaded.
+        return;
+    }
     QString shown = caption;
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     setText(shown);
@@ -421,6 +456,7 @@ void TLabel::Loaded() {
     // Descriptions write a carriage return in a caption as \r.
     QString caption = caption_;
     caption.replace(QLatin1String("\\r"), QLatin1String("\r"));
+    loaded_ = true;
     SetCaption(caption);
     if (IsLink()) {
         setFocusPolicy(Qt::TabFocus);

@@ -121,6 +121,7 @@ class TLabel : public QLabel {
 
   private:
     QString caption_;
+    bool loaded_ = false;
     bool pressed_ = false;
 };
 

@@ -199,6 +199,7 @@ class TClientArea::THeldCursor {
 TClientArea::TClientArea(QWidget* parent) : QWidget(parent), canvas_(&surface_) {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    canvas_.OnFirstUse = [this] { MakeSurface(); };
     canvas_.OnChange = [this](const QRect& rect) {
         if (!painting_) {
             // At a scale that is not whole, a pixel's block reaches into its neighbours.
@@ -214,10 +215,37 @@ bool TClientArea::WholeScale() const {
 }
 
 void TClientArea::ResetSurface(const QColor& fill) {
-    const qreal scale = devicePixelRatioF();
-    surface_ = QImage(TCanvas::DeviceSize(size(), scale), QImage::Format_RGB32);
-    surface_.fill(fill);
-    canvas_.SetScale(scale, size());
+    // A window that is never drawn on, such as a dialog whose controls fill it, never
+    // fills an image of its size.
+    surface_ = QImage();
+    surfaceMade_ = false;
+    surfaceFill_ = fill;
+    surfaceFor_ = size();
+    canvas_.SetScale(devicePixelRatioF(), Uncovered());
+}
+
+void TClientArea::MakeSurface() {
+    if (surfaceMade_) {
+        return;
+    }
+    surfaceMade_ = true;
+    surface_ =
+        QImage(TCanvas::DeviceSize(canvas_.LogicalSize(), canvas_.Scale()), QImage::Format_RGB32);
+    surface_.fill(surfaceFill_);
+}
+
+QSize TClientArea::Uncovered() const {
+    QRegion uncovered(rect());
+    for (const QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!control->isHidden()) {
+            uncovered -= control->geometry();
+        }
+    }
+    if (uncovered.isEmpty()) {
+        return {};
+    }
+    const QRect bounds = uncovered.boundingRect();
+    return {bounds.right() + 1, bounds.bottom() + 1};
 }
 
 TForm* TClientArea::Form() const {
@@ -225,7 +253,7 @@ TForm* TClientArea::Form() const {
 }
 
 void TClientArea::resizeEvent(QResizeEvent*) {
-    if (canvas_.LogicalSize() == size() && canvas_.Scale() == devicePixelRatioF()) {
+    if (surfaceFor_ == size() && canvas_.Scale() == devicePixelRatioF()) {
         return;
     }
     // What was drawn stays where it was, if the scale has not changed.
@@ -233,7 +261,9 @@ void TClientArea::resizeEvent(QResizeEvent*) {
     const qreal oldScale = canvas_.Scale();
     ResetSurface(palette().color(QPalette::Window));
     if (oldScale == canvas_.Scale()) {
-        QPainter(&surface_).drawImage(QPointF(0, 0), old);
+        if (!old.isNull()) {
+            QPainter(&Surface()).drawImage(QPointF(0, 0), old);
+        }
     } else {
         Invalidate();
     }
@@ -251,6 +281,7 @@ void TClientArea::paintEvent(QPaintEvent* event) {
         ResetSurface(palette().color(QPalette::Window));
         Invalidate();
     }
+    MakeSurface();
     if (!invalid_.isEmpty()) {
         // The window system erases the area in the window's colour, then the form's
         // paint event draws on it, with the canvas clipped to that area. Where the
@@ -287,6 +318,13 @@ void TClientArea::paintEvent(QPaintEvent* event) {
         painter.setClipRect(part);
         painter.drawImage(QRectF(-shift / scale, QSizeF(surface_.size()) / scale), surface_,
                           QRectF(surface_.rect()));
+    }
+    // Under the controls, beyond the image, the area shows the window's colour to any
+    // control that does not fill its own background.
+    painter.setClipping(false);
+    const QColor window = palette().color(QPalette::Window);
+    for (const QRect& part : event->region() - QRect(QPoint(), canvas_.LogicalSize())) {
+        painter.fillRect(part, window);
     }
 }
 

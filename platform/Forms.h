@@ -35,9 +35,16 @@ class TClientArea : public QWidget {
   public:
     explicit TClientArea(QWidget* parent = nullptr);
 
-    // The area's pixels at the screen's resolution (see TCanvas).
-    QImage& Surface() { return surface_; }
-    // A new image for the area's size at its screen's scale, filled with `fill`.
+    // The area's pixels at the screen's resolution (see TCanvas): those of the part that
+    // the controls on it leave uncovered, from the top left corner to the farthest
+    // uncovered pixel. As on a window that clips its children, the canvas draws only
+    // there.
+    QImage& Surface() {
+        MakeSurface();
+        return surface_;
+    }
+    // A new image for the area's size at its screen's scale, filled with `fill`. It is
+    // made when the canvas or a paint first needs it.
     void ResetSurface(const QColor& fill);
     TCanvas& Canvas() { return canvas_; }
     // Whether a left press on the area holds the mouse: until the left button is up
@@ -106,11 +113,18 @@ class TClientArea : public QWidget {
 
     TForm* Form() const;
     bool WholeScale() const;
+    // The logical size of the part of the area that the controls leave uncovered.
+    QSize Uncovered() const;
+    void MakeSurface();
     // Whether a mouse event at the point goes to the form: over the area itself, not
     // over a child control.
     bool Over(std::int64_t x, std::int64_t y) const;
 
     QImage surface_;
+    bool surfaceMade_ = false;
+    QColor surfaceFill_;
+    // The area's size when the surface was last reset.
+    QSize surfaceFor_;
     TCanvas canvas_;
     QRegion invalid_;
     // What the canvas changed since the last paint, as one rectangle: it goes to the

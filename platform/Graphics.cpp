@@ -57,6 +57,13 @@ void TCanvas::SetScale(qreal scale, const QSize& logical) {
     ResetClipRect();
 }
 
+QImage* TCanvas::Surface() const {
+    if (OnFirstUse) {
+        OnFirstUse();
+    }
+    return surface_;
+}
+
 QSize TCanvas::LogicalSize() const {
     return logical_.isValid() ? logical_ : surface_->size();
 }
@@ -78,7 +85,7 @@ QRect TCanvas::DeviceRect(const QRect& logical) const {
         return {};
     }
     return Bounded(Device(logical.left()), Device(logical.top()), Device(logical.right()) + block_,
-                   Device(logical.bottom()) + block_, surface_->rect());
+                   Device(logical.bottom()) + block_, Surface()->rect());
 }
 
 void FillPixels(QImage* image, const QRect& device, QRgb rgb) {
@@ -105,7 +112,7 @@ void FillPixels(QImage* image, const QRect& device, QRgb rgb) {
 }
 
 void TCanvas::FillBlocks(const QRect& area, QRgb rgb) {
-    FillPixels(surface_, DeviceRect(area), rgb);
+    FillPixels(Surface(), DeviceRect(area), rgb);
 }
 
 TRect TCanvas::ClipRect() const {
@@ -251,9 +258,10 @@ void TCanvas::LineTo(TPoint from, TPoint to, QRgb rgb) {
         last = std::min(last, major0 - lo);
     }
     // At scale 1 a logical pixel is one pixel of the image, written in place.
-    const bool inPlace = block_ == 1 && scale_ == 1 && surface_->depth() == 32;
-    uchar* const bits = inPlace ? surface_->bits() : nullptr;
-    const qsizetype stride = surface_->bytesPerLine();
+    QImage* const image = Surface();
+    const bool inPlace = block_ == 1 && scale_ == 1 && image->depth() == 32;
+    uchar* const bits = inPlace ? image->bits() : nullptr;
+    const qsizetype stride = image->bytesPerLine();
     const std::int64_t minorDelta = alongX ? dy : dx;
     const std::int64_t minor0 = alongX ? from.Y : from.X;
     for (std::int64_t i = first; i <= last; ++i) {
@@ -346,7 +354,7 @@ void TCanvas::TextOut(int x, int y, const QString& text) {
     // The text at the device's resolution inside its cell: the font enlarged by the
     // scale, from a whole device pixel, so that every title looks the same wherever
     // it stands.
-    QPainter painter(surface_);
+    QPainter painter(Surface());
     painter.setClipRect(DeviceRect(cell));
     painter.setWorldTransform(QTransform(scale_, 0, 0, scale_, qreal(Device(x)),
                                          qreal(Device(y) + qRound(metrics.ascent() * scale_))));

@@ -123,6 +123,8 @@ class TCanvas {
 
     // Called with every rectangle a drawing call changed.
     std::function<void(const QRect&)> OnChange;
+    // Called before the canvas first reads or writes its image, which may be made then.
+    std::function<void()> OnFirstUse;
 
     void FillRect(const TRect& rect);
     void Rectangle(const TRect& rect);
@@ -144,6 +146,9 @@ class TCanvas {
     const QFontMetrics& Metrics() const;
     int Width(const QString& text) const;
     const QStaticText& Laid(const QString& text);
+
+    // The image, made first if it is not there yet.
+    QImage* Surface() const;
 
     QImage* surface_;
     qreal scale_ = 1;
