@@ -34,8 +34,8 @@ constexpr auto MaxTime = std::chrono::seconds(2);
 // Reads the file at `path` whole, opening it once: what is checked is the file read,
 // whatever is put in its place meanwhile. The open does not wait (a FIFO or a device
 // under the name opens at once and is refused as not a regular file), and no more than
-// the format's bound is read even if the file grows.
-THelpError ReadWholeFile(const QString& path, std::string& bytes) {
+// the format's bound is read even if the file grows. `read` tells which file was read.
+THelpError ReadWholeFile(const QString& path, std::string& bytes, struct stat& read) {
     const QByteArray name = QFile::encodeName(path);
     const int file = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (file < 0) {
@@ -43,17 +43,18 @@ THelpError ReadWholeFile(const QString& path, std::string& bytes) {
                                                    : THelpError::FileUnreadable;
     }
     THelpError error = THelpError::None;
-    struct stat status {};
+    struct stat& status = read;
+    status = {};
     if (::fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
         error = THelpError::FileUnreadable;
     } else if (status.st_size > HelpFormat::MaxFileBytes) {
         error = THelpError::NotHelpFile;
     } else {
-        bytes.assign(std::size_t(status.st_size), '\0');
+        // One byte more than the file holds: if it is filled too, the file has grown.
+        bytes.assign(std::size_t(status.st_size) + 1, '\0');
         std::size_t done = 0;
         for (;;) {
             if (done == bytes.size()) {
-                // The file may have grown since; one more byte tells.
                 bytes.resize(std::min<std::size_t>(done + 64 * 1024, HelpFormat::MaxFileBytes + 1));
                 if (done == bytes.size()) {
                     break;
@@ -119,7 +120,7 @@ class TReader {
     // a file of unknown origin. SQLite never sees the file itself: it takes no locks,
     // looks for no journal beside it and writes nothing.
     THelpError Open(const QString& path) {
-        const THelpError read = ReadWholeFile(path, bytes_);
+        const THelpError read = ReadWholeFile(path, bytes_, file_);
         if (read != THelpError::None) {
             return read;
         }
@@ -157,7 +158,19 @@ class TReader {
         return check.Step() == SQLITE_ROW && check.Text(0) == "ok" && check.Step() == SQLITE_DONE;
     }
 
+    // Whether `status` describes the file this reader read, unchanged since.
+    bool Read(const struct stat& status) const {
+        return status.st_dev == file_.st_dev && status.st_ino == file_.st_ino &&
+               status.st_size == file_.st_size && status.st_mtim.tv_sec == file_.st_mtim.tv_sec &&
+               status.st_mtim.tv_nsec == file_.st_mtim.tv_nsec &&
+               status.st_ctim.tv_sec == file_.st_ctim.tv_sec &&
+               status.st_ctim.tv_nsec == file_.st_ctim.tv_nsec;
+    }
+
     THelpTopic Topic(THelpContext context) {
+        // Every topic read gets the whole allowance of steps and time.
+        checks_ = 0;
+        deadline_ = Clock::now() + MaxTime;
         THelpTopic topic{THelpError::TopicMissing, context, {}, {}};
         if (context == 0 || context > THelpContext(std::numeric_limits<sqlite3_int64>::max())) {
             return topic;
@@ -230,10 +243,14 @@ class TReader {
     }
 
     // The settings of the database read, once it is loaded.
+    // The pages are read where they lie in the file's bytes rather than copied into a
+    // cache of their own.
     bool Configure() {
         const char* pragmas = "PRAGMA cell_size_check = ON;"
                               "PRAGMA temp_store = MEMORY;"
+                              "PRAGMA mmap_size = 16777216;"
                               "PRAGMA query_only = ON;";
+        static_assert(HelpFormat::MaxFileBytes == 16777216);
         return sqlite3_exec(db_, pragmas, nullptr, nullptr, nullptr) == SQLITE_OK;
     }
 
@@ -252,7 +269,8 @@ class TReader {
         return ++self->checks_ > MaxChecks || Clock::now() > self->deadline_ ? 1 : 0;
     }
 
-    std::string bytes_; // the file's bytes, which the connection reads in place
+    std::string bytes_;   // the file's bytes, which the connection reads in place
+    struct stat file_ {}; // the file they were read from
     sqlite3* db_ = nullptr;
     int checks_ = 0;
     Clock::time_point deadline_;
@@ -267,21 +285,40 @@ bool IsBareFileName(const QString& name) {
 } // namespace
 
 THelpTopic ReadHelpTopic(const QString& path, THelpContext context) {
+    return THelpBook().Topic(path, context);
+}
+
+struct THelpBook::TOpen {
+    QString path;
+    TReader reader;
+};
+
+THelpBook::THelpBook() = default;
+THelpBook::~THelpBook() = default;
+
+THelpTopic THelpBook::Topic(const QString& path, THelpContext context) {
     THelpTopic topic{THelpError::None, context, {}, {}};
     if (path.isEmpty()) {
+        open_.reset();
         topic.Error = THelpError::FileMissing;
         return topic;
     }
-    TReader reader;
-    topic.Error = reader.Open(path);
-    if (topic.Error != THelpError::None) {
-        return topic;
+    struct stat status {};
+    if (open_ && open_->path == path && ::stat(QFile::encodeName(path).constData(), &status) == 0 &&
+        open_->reader.Read(status)) {
+        return open_->reader.Topic(context);
     }
-    if (!reader.IsHelpFile()) {
+    open_ = std::make_unique<TOpen>();
+    open_->path = path;
+    topic.Error = open_->reader.Open(path);
+    if (topic.Error == THelpError::None && !open_->reader.IsHelpFile()) {
         topic.Error = THelpError::NotHelpFile;
+    }
+    if (topic.Error != THelpError::None) {
+        open_.reset();
         return topic;
     }
-    return reader.Topic(context);
+    return open_->reader.Topic(context);
 }
 
 QStringList HelpFolders(const QString& programFolder) {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <memory>
 
 enum class THelpError {
     None,
@@ -27,6 +28,22 @@ struct THelpTopic {
 // Reads topic `context` of the help file at `path`. Whatever the file holds, the result
 // is either the topic, in clean text within the format's bounds, or an error.
 THelpTopic ReadHelpTopic(const QString& path, THelpContext context);
+
+// Reads topics as ReadHelpTopic does, keeping the last help file read and checked: it
+// is read again only when the path names another file, or the file has changed.
+class THelpBook {
+  public:
+    THelpBook();
+    ~THelpBook();
+    THelpBook(const THelpBook&) = delete;
+    THelpBook& operator=(const THelpBook&) = delete;
+
+    THelpTopic Topic(const QString& path, THelpContext context);
+
+  private:
+    struct TOpen;
+    std::unique_ptr<TOpen> open_;
+};
 
 // The folders a help file is looked for in, in order: the program's own folder, then
 // the data folder of an installation relative to it (so an installed tree can move).

@@ -104,7 +104,7 @@ THelpViewer::THelpViewer()
     browser_->setOpenLinks(false);
     browser_->setOpenExternalLinks(false);
     browser_->document()->setDefaultStyleSheet(
-        QStringLiteral("h2 { margin-bottom: 8px; } h3 { margin-top: 12px; } "
+        QStringLiteral("h2 { font-size: large; margin-bottom: 8px; } h3 { margin-top: 12px; } "
                        "p, li { margin-bottom: 6px; }"));
     connect(browser_, &QTextBrowser::anchorClicked, this, &THelpViewer::FollowLink);
     connect(browser_, &QTextBrowser::highlighted, this, &THelpViewer::ShowLinkTarget);
@@ -118,6 +118,9 @@ THelpViewer::THelpViewer()
     linkTarget_->hide();
     connect(browser_->verticalScrollBar(), &QScrollBar::rangeChanged, this,
             &THelpViewer::ApplyScroll);
+    // The scroll bar stays, so that the text's width does not depend on its length: a
+    // topic is laid out once, not again when it turns out longer than the window.
+    browser_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(back_);
@@ -286,7 +289,7 @@ void THelpViewer::PlaceBeside(QWidget* owner) {
 bool THelpViewer::Show(const TPlace& place) {
     linkTarget_->hide();
     const QString path = FindHelpFile(place.Name, Folders());
-    shown_ = ReadHelpTopic(path, place.Context);
+    shown_ = book_.Topic(path, place.Context);
     pendingScroll_ = place.Scroll;
     if (shown_.Error == THelpError::None) {
         const std::string html =

@@ -91,6 +91,7 @@ class THelpViewer : public QWidget {
     std::vector<TPlace> history_;
     std::size_t current_ = 0;
     THelpTopic shown_;
+    THelpBook book_; // the help file shown, kept open
     bool placed_ = false;
     int zoom_ = 0;
     int pendingScroll_ = -1; // to restore once the topic's text is laid out

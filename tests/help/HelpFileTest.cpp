@@ -118,6 +118,55 @@ TEST_F(HelpFileTest, ContextNumbersBeyondTheFilesRangeAreMissingTopics) {
     }
 }
 
+TEST_F(HelpFileTest, ABookKeepsItsFileUntilWhatLiesUnderThePathChanges) {
+    const auto make = [](const QString& path, const std::string& body) {
+        MakeHelpFile(path, "INSERT INTO topic VALUES (30, 'Круг', '" + body + "');");
+    };
+    struct Change {
+        const char* what;
+        std::function<void(const QString& path)> change;
+        THelpError error;
+        QString body;
+    };
+    const Change changes[] = {
+        {"another file moved in",
+         [&](const QString& path) {
+             make(path + ".new", "Второй.");
+             ASSERT_EQ(::rename(QFile::encodeName(path + ".new"), QFile::encodeName(path)), 0);
+         },
+         THelpError::None, "Второй."},
+        {"the same file written again",
+         [&](const QString& path) {
+             WriteFile(path, [&] {
+                 make(path + ".other", "Другой, длиннее первого.");
+                 return ReadFile(path + ".other");
+             }());
+         },
+         THelpError::None, "Другой, длиннее первого."},
+        {"the file removed",
+         [](const QString& path) { QFile::remove(path); },
+         THelpError::FileMissing,
+         {}},
+        {"the file spoilt",
+         [](const QString& path) { WriteFile(path, RandomBytes(4096, 7)); },
+         THelpError::NotHelpFile,
+         {}},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        make(Path(), "Первый.");
+        THelpBook book;
+        EXPECT_EQ(book.Topic(Path(), 30).Body, "Первый.");
+        EXPECT_EQ(book.Topic(Path(), 10).Error, THelpError::TopicMissing);
+        EXPECT_EQ(book.Topic(Path(), 30).Body, "Первый.") << "a missing topic closes nothing";
+        change.change(Path());
+        const THelpTopic read = book.Topic(Path(), 30);
+        EXPECT_EQ(read.Error, change.error);
+        EXPECT_EQ(read.Body, change.body);
+        QFile::remove(Path());
+    }
+}
+
 namespace {
 
 // Reading topic 30 at `path` gives `expected` and nothing of the topic.
