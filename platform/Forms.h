@@ -46,6 +46,7 @@ class TClientArea : public QWidget {
     // A new image for the area's size at its screen's scale, filled with `fill`. It is
     // made when the canvas or a paint first needs it.
     void ResetSurface(const QColor& fill);
+    bool SurfaceMade() const { return surfaceMade_; }
     TCanvas& Canvas() { return canvas_; }
     // Whether a left press on the area holds the mouse: until the left button is up
     // again as the window system knows it, wherever its release was delivered.

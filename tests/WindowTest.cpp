@@ -48,6 +48,9 @@ TEST_F(WindowTest, TheMainWindowLooksAsItsDescriptionSays) {
     EXPECT_EQ(Form1->font().pixelSize(), 11);
     EXPECT_EQ(QFontMetrics(Form1->font()).height(), 13);
 
+    EXPECT_EQ(Form1->Canvas->ClipRect(), (TRect{0, 0, 422, 87}))
+        << "the canvas draws only above the message area, which the controls cover below";
+
     TMemo* memo = Form1->Memo1;
     EXPECT_EQ(memo->geometry(), QRect(0, 87, 422, 141));
     EXPECT_TRUE(memo->isReadOnly());
@@ -602,4 +605,44 @@ TEST_F(WindowTest, AWrongSettingInADescriptionIsReportedByName) {
                      "clRed, clBlue, clWindowText, clBtnFace, clBtnText",
                      "Form description: TMadeUp.Link: BevelOuter \"bvRaised\" is not a "
                      "setting of a TLabel"}));
+}
+
+TEST(ClientArea, ItsImageHoldsWhatTheControlsLeaveUncoveredAndIsMadeWhenFirstNeeded) {
+    struct Case {
+        const char* what;
+        QRect control;
+        QSize image;
+    };
+    const Case cases[] = {
+        {"a band across the bottom", QRect(0, 30, 100, 20), QSize(100, 30)},
+        {"a band down the right side", QRect(60, 0, 40, 50), QSize(60, 50)},
+        {"a control in the middle", QRect(20, 10, 40, 20), QSize(100, 50)},
+        {"the whole area", QRect(0, 0, 100, 50), QSize(0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TClientArea area;
+        area.resize(100, 50);
+        QWidget control(&area);
+        control.setGeometry(c.control);
+        area.ResetSurface(Qt::gray);
+        EXPECT_FALSE(area.SurfaceMade());
+        EXPECT_EQ(area.Canvas().ClipRect(), (TRect{0, 0, c.image.width(), c.image.height()}));
+        area.Canvas().FillRect(TRect{0, 0, 100, 50});
+        EXPECT_EQ(area.SurfaceMade(), !c.image.isEmpty())
+            << "drawing makes the image, unless there is nowhere to draw";
+        EXPECT_EQ(area.Surface().size(), c.image);
+    }
+}
+
+TEST(ClientArea, MakingATextBoxLeavesTheApplicationsFontAsItWas) {
+    const QFont application = QApplication::font();
+    QWidget form;
+    QFont face(QStringLiteral("DejaVu Sans Condensed"));
+    face.setPixelSize(11);
+    form.setFont(face);
+    TMemo memo(&form);
+    EXPECT_EQ(QApplication::font(), application);
+    EXPECT_EQ(memo.font(), form.font());
+    EXPECT_EQ(memo.document()->defaultFont(), form.font());
 }
