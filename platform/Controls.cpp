@@ -1,5 +1,7 @@
 #include "Controls.h"
 
+#include "ApplicationFont.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QKeyEvent>
@@ -268,36 +270,11 @@ QString TMemoLines::operator[](int index) const {
     return edit_->document()->findBlockByNumber(index).text();
 }
 
-namespace {
-
-// While a text box is made, Qt lays out its empty text once in the application's font,
-// before the box takes the font of its form. Making the box while the application's
-// font is the form's spares loading a face that the box never shows.
-class TMadeInFormFont {
-  public:
-    explicit TMadeInFormFont(const QWidget* parent) {
-        if (parent != nullptr && parent->font() != QApplication::font()) {
-            saved_ = QApplication::font();
-            QApplication::setFont(parent->font());
-        }
-    }
-    ~TMadeInFormFont() {
-        if (saved_) {
-            QApplication::setFont(*saved_);
-        }
-    }
-    TMadeInFormFont(const TMadeInFormFont&) = delete;
-    TMadeInFormFont& operator=(const TMadeInFormFont&) = delete;
-
-  private:
-    std::optional<QFont> saved_;
-};
-
-} // namespace
-
-// The font holder lasts until the text box's base is made.
+// The font holder lasts until the text box's base is made: the box is made in the
+// font of the form it is on.
 TMemo::TMemo(QWidget* parent)
-    : QTextEdit((TMadeInFormFont(parent), parent)), Lines(new TMemoLines(this)),
+    : QTextEdit((TApplicationFontAs(parent ? parent->font() : QApplication::font()), parent)),
+      Lines(new TMemoLines(this)),
       SelStart([this] { return textCursor().position(); },
                [this](const int& position) {
                    QTextCursor cursor = textCursor();

@@ -1,5 +1,6 @@
 #include "HelpViewer.h"
 
+#include "ApplicationFont.h"
 #include "HelpMarkup.h"
 
 #include <QAction>
@@ -62,10 +63,13 @@ QString OutsideAddress(const QUrl& link) {
 
 } // namespace
 
-THelpViewer::THelpViewer()
-    : QWidget(nullptr, Qt::Window), browser_(new THelpBrowser(this)), back_(new QToolButton(this)),
-      forward_(new QToolButton(this)), linkTarget_(new QLabel(browser_)) {
+// The font holder lasts until the text box is made: it is made in the viewer's font.
+THelpViewer::THelpViewer(const QFont& face)
+    : QWidget(nullptr, Qt::Window), browser_((TApplicationFontAs(face), new THelpBrowser(this))),
+      back_(new QToolButton(this)), forward_(new QToolButton(this)),
+      linkTarget_(new QLabel(browser_)) {
     setObjectName(QStringLiteral("HelpViewer"));
+    setFont(face);
     setWindowTitle(QStringLiteral("Справка"));
     setAttribute(Qt::WA_QuitOnClose, false);
     resize(480, 460);
@@ -341,7 +345,12 @@ void THelpViewer::UpdateButtons() {
 
 bool ShowHelpTopic(QWidget* owner, const QString& file, THelpContext context) {
     if (!Viewer()) {
-        Viewer() = new THelpViewer;
+        // The program's typeface, at the desktop's size.
+        QFont face = QApplication::font();
+        if (owner != nullptr) {
+            face.setFamilies(owner->window()->font().families());
+        }
+        Viewer() = new THelpViewer(face);
         // The window belongs to no other: it goes when the application does.
         qAddPostRoutine(CloseHelpViewer);
     }

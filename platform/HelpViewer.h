@@ -3,6 +3,8 @@
 
 #include "HelpFile.h"
 
+#include <QApplication>
+#include <QFont>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -28,7 +30,8 @@ bool ShowHelpTopic(QWidget* owner, const QString& file, THelpContext context);
 class THelpViewer : public QWidget {
     Q_OBJECT
   public:
-    THelpViewer();
+    // `face` is the font of the viewer's text; by default the application's.
+    explicit THelpViewer(const QFont& face = QApplication::font());
 
     // How many places back and forward remember: the latest ones, so that a long
     // session does not keep every topic it ever opened.

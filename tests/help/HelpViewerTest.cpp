@@ -129,6 +129,19 @@ TEST_F(HelpViewerTest, ShowsTheTopicOfEachContextNumber) {
     }
 }
 
+TEST_F(HelpViewerTest, TopicsShowInTheTypefaceOfTheirOwnersWindowAtTheDesktopsSize) {
+    QWidget owner;
+    QFont face(QStringLiteral("DejaVu Sans Condensed"));
+    face.setPixelSize(11);
+    owner.setFont(face);
+    const QFont desktop = QApplication::font();
+    ASSERT_TRUE(Help(10, "Base.db", &owner));
+    const QFont shown = Viewer().Browser()->document()->defaultFont();
+    EXPECT_EQ(shown.family(), "DejaVu Sans Condensed");
+    EXPECT_EQ(shown.pointSizeF(), desktop.pointSizeF());
+    EXPECT_EQ(QApplication::font(), desktop) << "the application's font is left as it was";
+}
+
 TEST_F(HelpViewerTest, OneWindowIsReusedAndBroughtForward) {
     QWidget owner;
     owner.show();
