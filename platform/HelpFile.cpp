@@ -9,12 +9,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <limits>
 #include <optional>
 #include <sqlite3.h>
 #include <string>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 
 #ifndef ORVENNA_DATA_DIR
@@ -79,14 +81,74 @@ THelpError ReadWholeFile(const QString& path, std::string& bytes, struct stat& r
     return error;
 }
 
+// SQLite is loaded when a help file is first read, not when the program starts: a run
+// that opens no help does not pay for loading and linking the library.
+struct TSqlite {
+    decltype(&sqlite3_bind_int64) bind_int64 = nullptr;
+    decltype(&sqlite3_close_v2) close_v2 = nullptr;
+    decltype(&sqlite3_column_bytes) column_bytes = nullptr;
+    decltype(&sqlite3_column_int64) column_int64 = nullptr;
+    decltype(&sqlite3_column_text) column_text = nullptr;
+    decltype(&sqlite3_column_type) column_type = nullptr;
+    decltype(&sqlite3_db_config) db_config = nullptr;
+    decltype(&sqlite3_deserialize) deserialize = nullptr;
+    decltype(&sqlite3_exec) exec = nullptr;
+    decltype(&sqlite3_extended_result_codes) extended_result_codes = nullptr;
+    decltype(&sqlite3_finalize) finalize = nullptr;
+    decltype(&sqlite3_limit) limit = nullptr;
+    decltype(&sqlite3_open_v2) open_v2 = nullptr;
+    decltype(&sqlite3_prepare_v2) prepare_v2 = nullptr;
+    decltype(&sqlite3_progress_handler) progress_handler = nullptr;
+    decltype(&sqlite3_step) step = nullptr;
+};
+
+const TSqlite* LoadSqlite() {
+    static const TSqlite* const loaded = []() -> const TSqlite* {
+        void* library = ::dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            return nullptr;
+        }
+        static TSqlite api;
+        bool complete = true;
+        const auto Bind = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
+                ::dlsym(library, name));
+            complete = complete && function != nullptr;
+        };
+        Bind(api.bind_int64, "sqlite3_bind_int64");
+        Bind(api.close_v2, "sqlite3_close_v2");
+        Bind(api.column_bytes, "sqlite3_column_bytes");
+        Bind(api.column_int64, "sqlite3_column_int64");
+        Bind(api.column_text, "sqlite3_column_text");
+        Bind(api.column_type, "sqlite3_column_type");
+        Bind(api.db_config, "sqlite3_db_config");
+        Bind(api.deserialize, "sqlite3_deserialize");
+        Bind(api.exec, "sqlite3_exec");
+        Bind(api.extended_result_codes, "sqlite3_extended_result_codes");
+        Bind(api.finalize, "sqlite3_finalize");
+        Bind(api.limit, "sqlite3_limit");
+        Bind(api.open_v2, "sqlite3_open_v2");
+        Bind(api.prepare_v2, "sqlite3_prepare_v2");
+        Bind(api.progress_handler, "sqlite3_progress_handler");
+        Bind(api.step, "sqlite3_step");
+        return complete ? &api : nullptr;
+    }();
+    return loaded;
+}
+
+// The library's functions, once LoadSqlite() has found them.
+const TSqlite& Sql() {
+    return *LoadSqlite();
+}
+
 class TStatement {
   public:
     TStatement(sqlite3* db, const char* sql) {
-        if (sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr) != SQLITE_OK) {
+        if (Sql().prepare_v2(db, sql, -1, &statement_, nullptr) != SQLITE_OK) {
             statement_ = nullptr;
         }
     }
-    ~TStatement() { sqlite3_finalize(statement_); }
+    ~TStatement() { Sql().finalize(statement_); }
     TStatement(const TStatement&) = delete;
     TStatement& operator=(const TStatement&) = delete;
 
@@ -94,14 +156,14 @@ class TStatement {
     sqlite3_stmt* operator*() const { return statement_; }
 
     // The next row: SQLITE_ROW, SQLITE_DONE, or an error.
-    int Step() { return statement_ ? sqlite3_step(statement_) : SQLITE_ERROR; }
+    int Step() { return statement_ ? Sql().step(statement_) : SQLITE_ERROR; }
 
     std::optional<std::string> Text(int column) const {
-        if (sqlite3_column_type(statement_, column) != SQLITE_TEXT) {
+        if (Sql().column_type(statement_, column) != SQLITE_TEXT) {
             return std::nullopt;
         }
-        const auto* text = sqlite3_column_text(statement_, column);
-        const int bytes = sqlite3_column_bytes(statement_, column);
+        const auto* text = Sql().column_text(statement_, column);
+        const int bytes = Sql().column_bytes(statement_, column);
         if (text == nullptr) {
             return std::nullopt;
         }
@@ -114,7 +176,11 @@ class TStatement {
 
 class TReader {
   public:
-    ~TReader() { sqlite3_close_v2(db_); }
+    ~TReader() {
+        if (db_ != nullptr) {
+            Sql().close_v2(db_);
+        }
+    }
 
     // Reads the file and opens its bytes as a read-only database in memory, set up for
     // a file of unknown origin. SQLite never sees the file itself: it takes no locks,
@@ -125,13 +191,13 @@ class TReader {
             return read;
         }
         const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY | SQLITE_OPEN_PRIVATECACHE;
-        if (sqlite3_open_v2(":memory:", &db_, flags, nullptr) != SQLITE_OK || !Harden()) {
+        if (Sql().open_v2(":memory:", &db_, flags, nullptr) != SQLITE_OK || !Harden()) {
             return THelpError::NotHelpFile;
         }
         const auto size = sqlite3_int64(bytes_.size());
         const int loaded =
-            sqlite3_deserialize(db_, "main", reinterpret_cast<unsigned char*>(bytes_.data()), size,
-                                size, SQLITE_DESERIALIZE_READONLY);
+            Sql().deserialize(db_, "main", reinterpret_cast<unsigned char*>(bytes_.data()), size,
+                              size, SQLITE_DESERIALIZE_READONLY);
         return loaded == SQLITE_OK && Configure() ? THelpError::None : THelpError::NotHelpFile;
     }
 
@@ -176,7 +242,7 @@ class TReader {
             return topic;
         }
         TStatement query(db_, "SELECT title, body FROM topic WHERE context = ?1");
-        if (!query.Valid() || sqlite3_bind_int64(*query, 1, sqlite3_int64(context)) != SQLITE_OK) {
+        if (!query.Valid() || Sql().bind_int64(*query, 1, sqlite3_int64(context)) != SQLITE_OK) {
             topic.Error = THelpError::NotHelpFile;
             return topic;
         }
@@ -204,7 +270,7 @@ class TReader {
   private:
     // The settings SQLite's documentation advises for database files of unknown origin.
     bool Harden() {
-        sqlite3_extended_result_codes(db_, 1);
+        Sql().extended_result_codes(db_, 1);
         const std::pair<int, int> settings[] = {
             {SQLITE_DBCONFIG_DEFENSIVE, 1},
             {SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0},
@@ -216,7 +282,7 @@ class TReader {
         };
         for (const auto& [option, value] : settings) {
             int now = -1;
-            if (sqlite3_db_config(db_, option, value, &now) != SQLITE_OK || now != value) {
+            if (Sql().db_config(db_, option, value, &now) != SQLITE_OK || now != value) {
                 return false;
             }
         }
@@ -235,10 +301,10 @@ class TReader {
             {SQLITE_LIMIT_WORKER_THREADS, 0},
         };
         for (const auto& [limit, value] : limits) {
-            sqlite3_limit(db_, limit, value);
+            Sql().limit(db_, limit, value);
         }
         deadline_ = Clock::now() + MaxTime;
-        sqlite3_progress_handler(db_, StepsPerCheck, &TReader::Progress, this);
+        Sql().progress_handler(db_, StepsPerCheck, &TReader::Progress, this);
         return true;
     }
 
@@ -251,16 +317,15 @@ class TReader {
                               "PRAGMA mmap_size = 16777216;"
                               "PRAGMA query_only = ON;";
         static_assert(HelpFormat::MaxFileBytes == 16777216);
-        return sqlite3_exec(db_, pragmas, nullptr, nullptr, nullptr) == SQLITE_OK;
+        return Sql().exec(db_, pragmas, nullptr, nullptr, nullptr) == SQLITE_OK;
     }
 
     std::optional<sqlite3_int64> PragmaInteger(const char* pragma) {
         TStatement statement(db_, pragma);
-        if (statement.Step() != SQLITE_ROW ||
-            sqlite3_column_type(*statement, 0) != SQLITE_INTEGER) {
+        if (statement.Step() != SQLITE_ROW || Sql().column_type(*statement, 0) != SQLITE_INTEGER) {
             return std::nullopt;
         }
-        return sqlite3_column_int64(*statement, 0);
+        return Sql().column_int64(*statement, 0);
     }
 
     // Stops a statement that has run too long; SQLite then ends it with SQLITE_INTERRUPT.
@@ -307,6 +372,11 @@ THelpTopic THelpBook::Topic(const QString& path, THelpContext context) {
     if (open_ && open_->path == path && ::stat(QFile::encodeName(path).constData(), &status) == 0 &&
         open_->reader.Read(status)) {
         return open_->reader.Topic(context);
+    }
+    if (LoadSqlite() == nullptr) {
+        open_.reset();
+        topic.Error = THelpError::FileUnreadable;
+        return topic;
     }
     open_ = std::make_unique<TOpen>();
     open_->path = path;

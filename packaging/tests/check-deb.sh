@@ -30,7 +30,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 depends=$(field Depends)
 echo "Depends: $depends"
 for library in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6 libxcb1 qt6-qpa-plugins \
-    fonts-dejavu-extra; do
+    libsqlite3-0 fonts-dejavu-extra; do
     # shellcheck disable=SC2076
     [[ ", $depends," =~ ", $library"[\ ,] ]] || fail "Depends lacks $library"
 done
