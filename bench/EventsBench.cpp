@@ -108,7 +108,7 @@ struct Floor {
     QPoint titleAt[6];
 
     Floor()
-        : image(Area()->Surface().size(), QImage::Format_RGB32), font(Form1->Canvas->Font.Face),
+        : image(Area()->size(), QImage::Format_RGB32), font(Form1->Canvas->Font.Face),
           face(ColorToRGB(clBtnFace)) {
         image.fill(face);
         const QFontMetrics metrics(font);
