@@ -1,6 +1,7 @@
 #include "Forms.h"
 
 #include "Accessibility.h"
+#include "HelpFile.h"
 #include "WindowHints.h"
 
 #include <QAction>
@@ -18,6 +19,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QStyleFactory>
+#include <QTimer>
 #include <QWindow>
 #include <cmath>
 #include <cstdio>
@@ -325,6 +327,10 @@ void TClientArea::paintEvent(QPaintEvent* event) {
     const QColor window = palette().color(QPalette::Window);
     for (const QRect& part : event->region() - QRect(QPoint(), canvas_.LogicalSize())) {
         painter.fillRect(part, window);
+    }
+    if (!painted_) {
+        painted_ = true;
+        emit FirstPainted();
     }
 }
 
@@ -802,6 +808,14 @@ void TApplication::Run() {
         // The name a task bar shows for the program and for its minimised window.
         main->setWindowIconText(title_);
         SetLegacyIconName(main, title_);
+        if (TClientArea* area = main->ClientArea()) {
+            // Once the window shows its first frame, the help file reader is made ready
+            // while the user reads it, so that the first topic opens as fast as later ones.
+            QObject::connect(
+                area, &TClientArea::FirstPainted, area,
+                [] { QTimer::singleShot(0, [] { PrepareHelpReading(); }); },
+                Qt::SingleShotConnection);
+        }
         main->show();
         main->activateWindow();
     }

@@ -67,6 +67,8 @@ class TClientArea : public QWidget {
   signals:
     // The form drew on the area outside a paint event: what the area shows has changed.
     void Drawn();
+    // The area has been painted for the first time.
+    void FirstPainted();
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -132,6 +134,7 @@ class TClientArea : public QWidget {
     // screen in one piece rather than as a copy per figure and title.
     QRect changed_;
     bool painting_ = false;
+    bool painted_ = false;
     TCapture capture_;
 };
 

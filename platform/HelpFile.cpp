@@ -349,6 +349,10 @@ bool IsBareFileName(const QString& name) {
 
 } // namespace
 
+void PrepareHelpReading() {
+    LoadSqlite();
+}
+
 THelpTopic ReadHelpTopic(const QString& path, THelpContext context) {
     return THelpBook().Topic(path, context);
 }

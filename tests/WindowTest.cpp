@@ -646,3 +646,15 @@ TEST(ClientArea, MakingATextBoxLeavesTheApplicationsFontAsItWas) {
     EXPECT_EQ(memo.font(), form.font());
     EXPECT_EQ(memo.document()->defaultFont(), form.font());
 }
+
+TEST(ClientArea, TellsOfItsFirstPaintOnce) {
+    TClientArea area;
+    area.resize(100, 50);
+    area.ResetSurface(Qt::gray);
+    int told = 0;
+    QObject::connect(&area, &TClientArea::FirstPainted, [&] { ++told; });
+    area.show();
+    area.repaint();
+    area.repaint();
+    EXPECT_EQ(told, 1);
+}

@@ -3,9 +3,7 @@
 // viewer window, and a test run the viewer leaves as it was.
 #include "OrvennaSession.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
-#include <string>
 
 namespace {
 
@@ -47,23 +45,10 @@ int ChangedPixels(OrvennaSession& session, const Image& before, const Image& aft
     return changed;
 }
 
-// Whether the running program has loaded SQLite, which only the help reading needs.
-bool SqliteLoaded(OrvennaSession& session) {
-    std::ifstream maps("/proc/" + std::to_string(session.Program().Pid()) + "/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-        if (line.find("libsqlite3") != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 TEST(HelpE2e, AfterAWholeTestTheCircleAndTheMenuOpenTheirTopicsInOneViewer) {
     OrvennaSession session;
-    EXPECT_FALSE(SqliteLoaded(session)) << "the library is loaded before any help is read";
     // The whole test: square first, then circle, zigzag, triangle and rectangle; each
     // chosen figure but the last vanishes from the screen, and the last choice lays the
     // figures out by rank: the circle, chosen second, then stands second, at 85…135.
@@ -100,7 +85,6 @@ TEST(HelpE2e, AfterAWholeTestTheCircleAndTheMenuOpenTheirTopicsInOneViewer) {
     session.Click();
     const std::optional<WindowInfo> circle = session.WaitForWindowTitled("Справка — Круг");
     ASSERT_TRUE(circle) << "no viewer on topic 30\n" << session.Diagnostics();
-    EXPECT_TRUE(SqliteLoaded(session));
     EXPECT_GT(circle->geometry.Width(), 300);
     EXPECT_GT(circle->geometry.Height(), 300);
 
