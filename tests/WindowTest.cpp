@@ -653,8 +653,7 @@ TEST(ClientArea, TellsOfItsFirstPaintOnce) {
     area.ResetSurface(Qt::gray);
     int told = 0;
     QObject::connect(&area, &TClientArea::FirstPainted, [&] { ++told; });
-    area.show();
-    area.repaint();
-    area.repaint();
+    area.grab();
+    area.grab();
     EXPECT_EQ(told, 1);
 }
