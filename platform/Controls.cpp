@@ -14,7 +14,6 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <algorithm>
-#include <optional>
 #include <stdexcept>
 #include <string>
 

@@ -36,8 +36,8 @@ constexpr auto MaxTime = std::chrono::seconds(2);
 // Reads the file at `path` whole, opening it once: what is checked is the file read,
 // whatever is put in its place meanwhile. The open does not wait (a FIFO or a device
 // under the name opens at once and is refused as not a regular file), and no more than
-// the format's bound is read even if the file grows. `read` tells which file was read.
-THelpError ReadWholeFile(const QString& path, std::string& bytes, struct stat& read) {
+// the format's bound is read even if the file grows. `status` tells which file was read.
+THelpError ReadWholeFile(const QString& path, std::string& bytes, struct stat& status) {
     const QByteArray name = QFile::encodeName(path);
     const int file = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (file < 0) {
@@ -45,7 +45,6 @@ THelpError ReadWholeFile(const QString& path, std::string& bytes, struct stat& r
                                                    : THelpError::FileUnreadable;
     }
     THelpError error = THelpError::None;
-    struct stat& status = read;
     status = {};
     if (::fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
         error = THelpError::FileUnreadable;
@@ -81,8 +80,9 @@ THelpError ReadWholeFile(const QString& path, std::string& bytes, struct stat& r
     return error;
 }
 
-// SQLite is loaded when a help file is first read, not when the program starts: a run
-// that opens no help does not pay for loading and linking the library.
+// SQLite is loaded when a help file is first read, or when the program says it is idle
+// (PrepareHelpReading), not when the program starts: its first frame does not wait for
+// the library to be loaded and linked.
 struct TSqlite {
     decltype(&sqlite3_bind_int64) bind_int64 = nullptr;
     decltype(&sqlite3_close_v2) close_v2 = nullptr;
@@ -312,12 +312,10 @@ class TReader {
     // The pages are read where they lie in the file's bytes rather than copied into a
     // cache of their own.
     bool Configure() {
-        const char* pragmas = "PRAGMA cell_size_check = ON;"
-                              "PRAGMA temp_store = MEMORY;"
-                              "PRAGMA mmap_size = 16777216;"
-                              "PRAGMA query_only = ON;";
-        static_assert(HelpFormat::MaxFileBytes == 16777216);
-        return Sql().exec(db_, pragmas, nullptr, nullptr, nullptr) == SQLITE_OK;
+        const std::string pragmas =
+            "PRAGMA mmap_size = " + std::to_string(HelpFormat::MaxFileBytes) +
+            "; PRAGMA cell_size_check = ON; PRAGMA temp_store = MEMORY; PRAGMA query_only = ON;";
+        return Sql().exec(db_, pragmas.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
     }
 
     std::optional<sqlite3_int64> PragmaInteger(const char* pragma) {
