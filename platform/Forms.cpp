@@ -1,7 +1,7 @@
 #include "Forms.h"
 
 #include "Accessibility.h"
-#include "HelpFile.h"
+#include "HelpViewer.h"
 #include "WindowHints.h"
 
 #include <QAction>
@@ -809,11 +809,11 @@ void TApplication::Run() {
         main->setWindowIconText(title_);
         SetLegacyIconName(main, title_);
         if (TClientArea* area = main->ClientArea()) {
-            // Once the window shows its first frame, the help file reader is made ready
-            // while the user reads it, so that the first topic opens as fast as later ones.
+            // Once the window shows its first frame, the help is made ready while the
+            // user reads it, so that the first topic opens as fast as later ones.
             QObject::connect(
-                area, &TClientArea::FirstPainted, area,
-                [] { QTimer::singleShot(0, [] { PrepareHelpReading(); }); },
+                area, &TClientArea::FirstPainted, main,
+                [main] { QTimer::singleShot(0, main, [main] { PrepareHelpViewer(main); }); },
                 Qt::SingleShotConnection);
         }
         main->show();

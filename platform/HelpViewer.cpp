@@ -26,6 +26,34 @@ QPointer<THelpViewer>& Viewer() {
     return viewer;
 }
 
+// The viewer made ahead of the first topic (PrepareHelpViewer), until it is asked for,
+// and the typeface it was made in.
+struct TPrepared {
+    QPointer<THelpViewer> Viewer;
+    QFont Face;
+};
+
+TPrepared& Prepared() {
+    static TPrepared prepared;
+    return prepared;
+}
+
+// The viewer's text shows in the program's typeface, at the desktop's size.
+QFont ViewerFace(const QWidget* owner) {
+    QFont face = QApplication::font();
+    if (owner != nullptr) {
+        face.setFamilies(owner->window()->font().families());
+    }
+    return face;
+}
+
+THelpViewer* MakeViewer(const QFont& face) {
+    auto* viewer = new THelpViewer(face);
+    // The window belongs to no other: it goes when the application does.
+    qAddPostRoutine(CloseHelpViewer);
+    return viewer;
+}
+
 QStringList& FoldersOverride() {
     static QStringList folders;
     return folders;
@@ -345,14 +373,15 @@ void THelpViewer::UpdateButtons() {
 
 bool ShowHelpTopic(QWidget* owner, const QString& file, THelpContext context) {
     if (!Viewer()) {
-        // The program's typeface, at the desktop's size.
-        QFont face = QApplication::font();
-        if (owner != nullptr) {
-            face.setFamilies(owner->window()->font().families());
+        const QFont face = ViewerFace(owner);
+        TPrepared& prepared = Prepared();
+        if (prepared.Viewer && prepared.Face == face) {
+            Viewer() = prepared.Viewer;
+        } else {
+            delete prepared.Viewer.data();
+            Viewer() = MakeViewer(face);
         }
-        Viewer() = new THelpViewer(face);
-        // The window belongs to no other: it goes when the application does.
-        qAddPostRoutine(CloseHelpViewer);
+        prepared.Viewer = nullptr;
     }
     THelpViewer* viewer = Viewer();
     // The text is laid out once, at the width it is shown at: the window is placed and
@@ -367,12 +396,29 @@ bool ShowHelpTopic(QWidget* owner, const QString& file, THelpContext context) {
     return shown;
 }
 
+void PrepareHelpViewer(QWidget* owner) {
+    PrepareHelpReading();
+    TPrepared& prepared = Prepared();
+    if (Viewer() || prepared.Viewer) {
+        return;
+    }
+    prepared.Face = ViewerFace(owner);
+    prepared.Viewer = MakeViewer(prepared.Face);
+    // Styled and laid out as it will be shown: only the topic and the window are left.
+    prepared.Viewer->ensurePolished();
+    for (QWidget* part : prepared.Viewer->findChildren<QWidget*>()) {
+        part->ensurePolished();
+    }
+    prepared.Viewer->layout()->activate();
+}
+
 THelpViewer* HelpViewerWindow() {
     return Viewer();
 }
 
 void CloseHelpViewer() {
     delete Viewer().data();
+    delete Prepared().Viewer.data();
 }
 
 void SetHelpFolders(const QStringList& folders) {

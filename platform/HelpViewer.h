@@ -100,6 +100,11 @@ class THelpViewer : public QWidget {
     int pendingScroll_ = -1; // to restore once the topic's text is laid out
 };
 
+// Makes ready, while the program is idle, what the first topic of `owner`'s help needs:
+// SQLite is loaded and the viewer window made, hidden, in `owner`'s typeface, so that
+// the first topic opens as fast as later ones. Does nothing once the viewer exists.
+void PrepareHelpViewer(QWidget* owner);
+
 // The viewer window, or nullptr before the first topic was asked for.
 THelpViewer* HelpViewerWindow();
 

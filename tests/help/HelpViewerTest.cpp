@@ -12,6 +12,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -169,6 +170,42 @@ TEST_F(HelpViewerTest, OneWindowIsReusedAndBroughtForward) {
     // Every topic shown is in the history, the latest last.
     Viewer().Back();
     EXPECT_EQ(Viewer().Context(), 60u);
+}
+
+TEST_F(HelpViewerTest, AViewerMadeAheadStaysHiddenUntilTheFirstTopicShowsInIt) {
+    QWidget owner;
+    PrepareHelpViewer(&owner);
+    PrepareHelpViewer(&owner);
+    const std::vector<THelpViewer*> ahead = ViewerWindows();
+    ASSERT_EQ(ahead.size(), 1u) << "made once";
+    EXPECT_FALSE(ahead[0]->isVisible());
+    EXPECT_EQ(HelpViewerWindow(), nullptr) << "no topic was asked for yet";
+
+    ASSERT_EQ(Help(30, "Base.db", &owner), 1);
+    EXPECT_EQ(HelpViewerWindow(), ahead[0]);
+    EXPECT_TRUE(ahead[0]->isVisible());
+    EXPECT_EQ(Viewer().Title(), "Круг");
+    PrepareHelpViewer(&owner);
+    EXPECT_EQ(ViewerWindows(), ahead) << "nothing more is made once the viewer exists";
+
+    CloseHelpViewer();
+    PrepareHelpViewer(&owner);
+    ASSERT_EQ(ViewerWindows().size(), 1u);
+    CloseHelpViewer();
+    EXPECT_TRUE(ViewerWindows().empty()) << "a viewer made ahead goes with the viewer";
+}
+
+TEST_F(HelpViewerTest, AViewerMadeAheadInAnotherTypefaceGivesWayToOneInTheOwners) {
+    QWidget owner;
+    PrepareHelpViewer(&owner);
+    ASSERT_EQ(ViewerWindows().size(), 1u);
+    const QPointer<THelpViewer> ahead = ViewerWindows()[0];
+    owner.setFont(QFont(QStringLiteral("DejaVu Sans Condensed")));
+
+    ASSERT_EQ(Help(10, "Base.db", &owner), 1);
+    EXPECT_TRUE(ahead.isNull()) << "the viewer made in the old typeface is gone";
+    EXPECT_EQ(ViewerWindows(), std::vector<THelpViewer*>{HelpViewerWindow()});
+    EXPECT_EQ(Viewer().Browser()->document()->defaultFont().family(), "DejaVu Sans Condensed");
 }
 
 TEST_F(HelpViewerTest, FollowsALinkAndGoesBackAndForward) {
