@@ -809,11 +809,16 @@ void TApplication::Run() {
         main->setWindowIconText(title_);
         SetLegacyIconName(main, title_);
         if (TClientArea* area = main->ClientArea()) {
-            // Once the window shows its first frame, the help is made ready while the
-            // user reads it, so that the first topic opens as fast as later ones.
+            // A moment after the window has shown its first frame, once the rest of the
+            // frame is on the screen too, the help is made ready while the user reads the
+            // window, so that the first topic opens as fast as later ones. A topic asked
+            // for sooner makes the viewer itself, as it always could.
+            constexpr int helpReadyAfterMs = 250;
             QObject::connect(
                 area, &TClientArea::FirstPainted, main,
-                [main] { QTimer::singleShot(0, main, [main] { PrepareHelpViewer(main); }); },
+                [main] {
+                    QTimer::singleShot(helpReadyAfterMs, main, [main] { PrepareHelpViewer(main); });
+                },
                 Qt::SingleShotConnection);
         }
         main->show();

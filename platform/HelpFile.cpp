@@ -95,7 +95,6 @@ struct TSqlite {
     decltype(&sqlite3_exec) exec = nullptr;
     decltype(&sqlite3_extended_result_codes) extended_result_codes = nullptr;
     decltype(&sqlite3_finalize) finalize = nullptr;
-    decltype(&sqlite3_initialize) initialize = nullptr;
     decltype(&sqlite3_limit) limit = nullptr;
     decltype(&sqlite3_open_v2) open_v2 = nullptr;
     decltype(&sqlite3_prepare_v2) prepare_v2 = nullptr;
@@ -127,7 +126,6 @@ const TSqlite* LoadSqlite() {
         Bind(api.exec, "sqlite3_exec");
         Bind(api.extended_result_codes, "sqlite3_extended_result_codes");
         Bind(api.finalize, "sqlite3_finalize");
-        Bind(api.initialize, "sqlite3_initialize");
         Bind(api.limit, "sqlite3_limit");
         Bind(api.open_v2, "sqlite3_open_v2");
         Bind(api.prepare_v2, "sqlite3_prepare_v2");
@@ -350,10 +348,7 @@ bool IsBareFileName(const QString& name) {
 } // namespace
 
 void PrepareHelpReading() {
-    // The library sets itself up on its first use; done here, a first topic need not.
-    if (LoadSqlite() != nullptr) {
-        Sql().initialize();
-    }
+    LoadSqlite();
 }
 
 THelpTopic ReadHelpTopic(const QString& path, THelpContext context) {

@@ -29,7 +29,7 @@ struct THelpTopic {
 // is either the topic, in clean text within the format's bounds, or an error.
 THelpTopic ReadHelpTopic(const QString& path, THelpContext context);
 
-// Loads and sets up what reading a help file needs (SQLite), if it is not yet: a program
+// Loads what reading a help file needs (SQLite), if it is not loaded yet: a program
 // calls it once it is idle, so that the first topic need not wait for it.
 void PrepareHelpReading();
 
