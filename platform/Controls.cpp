@@ -246,6 +246,8 @@ void TMemoLines::Clear() {
 void TMemoLines::Add(const QString& entry) {
     QTextCursor cursor(edit_->document());
     cursor.movePosition(QTextCursor::End);
+    // One edit: the text is laid out once, when the entry and its line break are in.
+    cursor.beginEditBlock();
     // The line break that ends the entry opens a line with nothing on it yet: it takes no
     // height, so that it neither hides below the box's edge nor lets the text scroll.
     QTextBlockFormat line = cursor.blockFormat();
@@ -254,6 +256,7 @@ void TMemoLines::Add(const QString& entry) {
     cursor.insertText(entry + QLatin1Char('\n'));
     line.setLineHeight(0, QTextBlockFormat::FixedHeight);
     cursor.setBlockFormat(line);
+    cursor.endEditBlock();
 }
 
 int TMemoLines::Count() const {
