@@ -48,10 +48,11 @@ QFont ViewerFace(const QWidget* owner) {
 }
 
 THelpViewer* MakeViewer(const QFont& face) {
-    auto* viewer = new THelpViewer(face);
-    // The window belongs to no other: it goes when the application does.
-    qAddPostRoutine(CloseHelpViewer);
-    return viewer;
+    // The window belongs to no other: it goes when the application does. Asked for once,
+    // however often a viewer is made again after one was closed or given way.
+    static const bool closedAtExit = (qAddPostRoutine(CloseHelpViewer), true);
+    Q_UNUSED(closedAtExit);
+    return new THelpViewer(face);
 }
 
 QStringList& FoldersOverride() {
