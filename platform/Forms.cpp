@@ -24,7 +24,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#ifdef ORVENNA_HAVE_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
 #include <string>
+#include <system_error>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -147,6 +152,33 @@ void StartupMessage(QtMsgType type, const QMessageLogContext& context, const QSt
     }
     startup->held.emplace_back(type, context.category ? context.category : "", text.toStdString());
 }
+
+// Sets the font configuration up on a thread of its own, from when it is made until it
+// is destroyed, which waits for it. Fontconfig guards its set-up against a second one at
+// the same time, so Qt may ask for it meanwhile, or without the thread: it then reads the
+// configuration itself.
+class TFontSetup {
+  public:
+    TFontSetup() {
+#ifdef ORVENNA_HAVE_FONTCONFIG
+        try {
+            thread_ = std::thread([] { FcInit(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: Qt sets the fonts up when it needs them.
+        }
+#endif
+    }
+    TFontSetup(const TFontSetup&) = delete;
+    TFontSetup& operator=(const TFontSetup&) = delete;
+    ~TFontSetup() {
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+
+  private:
+    std::thread thread_;
+};
 
 // The light palette of the windows' style, built here: the style's own palette follows
 // the desktop's theme, and a dark one would hide the black outlines and the red
@@ -770,6 +802,10 @@ void TApplication::Initialize(const char* argv0) {
     static char path[4096];
     std::snprintf(path, sizeof path, "%s", argv0);
     static char* argv[] = {path, nullptr};
+    // Reading the font configuration takes about a third of the start-up's work, and Qt
+    // does it only once a window measures its first text. Done on a thread of its own
+    // while Qt connects to the window system and the style is set, it is ready then.
+    TFontSetup fonts;
     QApplication::setDesktopFileName(QStringLiteral("orvenna"));
     TStartup starting;
     starting.program = ProgramName(argv0);
