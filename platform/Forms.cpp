@@ -24,6 +24,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #ifdef ORVENNA_HAVE_FONTCONFIG
 #include <fontconfig/fontconfig.h>
 #endif
@@ -802,6 +805,12 @@ void TApplication::Initialize(const char* argv0) {
     static char path[4096];
     std::snprintf(path, sizeof path, "%s", argv0);
     static char* argv[] = {path, nullptr};
+#ifdef __GLIBC__
+    // The program's threads (Qt's reader of the window system's events, its bus
+    // connection, the font set-up below) allocate little: they share the main thread's
+    // heap rather than each keeping one of its own.
+    mallopt(M_ARENA_MAX, 1);
+#endif
     // Reading the font configuration takes about a third of the start-up's work, and Qt
     // does it only once a window measures its first text. Done on a thread of its own
     // while Qt connects to the window system and the style is set, it is ready then.
