@@ -40,7 +40,7 @@ repaint_target=1.5
 choice_target=1.2
 
 echo "== Building (Release, -O2) in $build"
-cmake -S "$ORVENNA_ROOT" -B "$build" -DCMAKE_BUILD_TYPE=Release \
+cmake -S "$ORVENNA_ROOT" -B "$build" -DCMAKE_BUILD_TYPE=Release -DORVENNA_TESTS=ON \
   -DCMAKE_CXX_FLAGS_RELEASE="-O2 -g -DNDEBUG" >/dev/null
 cmake --build "$build" --parallel "$(nproc)" \
   --target orvenna orvenna_baseline orvenna_figures_baseline orvenna_events_bench \

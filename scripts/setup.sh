@@ -27,11 +27,21 @@ orvenna_install() {
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-orvenna_build() { # orvenna_build <build dir> [cmake options...]
+orvenna_build() { # orvenna_build <build dir> [cmake options...] [--target <target>...]
   local dir=$1
   shift
-  cmake -S "$ORVENNA_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$dir" --parallel "$(nproc)"
+  local options=() targets=()
+  while [ $# -gt 0 ]; do
+    if [ "$1" = --target ]; then
+      targets+=(--target "$2")
+      shift 2
+    else
+      options+=("$1")
+      shift
+    fi
+  done
+  cmake -S "$ORVENNA_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" >/dev/null
+  cmake --build "$dir" --parallel "$(nproc)" "${targets[@]}"
 }
 
 ORVENNA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
