@@ -2,6 +2,7 @@
 
 #include "ApplicationFont.h"
 #include "HelpMarkup.h"
+#include "WindowHints.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -291,6 +292,9 @@ void THelpViewer::PlaceBeside(QWidget* owner) {
     }
     const QSize largest = area.size().shrunkBy(frame);
     resize(std::min(width(), largest.width()), std::min(height(), largest.height()));
+    if (!CanPlaceWindows()) {
+        return; // the compositor places it, from where the program's windows are
+    }
     QRect outer(QPoint(), size().grownBy(frame));
 
     constexpr int gap = 8;

@@ -4,6 +4,13 @@
 #include <QString>
 #include <QWidget>
 
+const char* PreferredPlatforms() {
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || qEnvironmentVariableIsEmpty("DISPLAY")) {
+        return nullptr;
+    }
+    return "xcb;wayland";
+}
+
 #ifdef ORVENNA_HAVE_XCB
 #include <algorithm>
 #include <cstdlib>
