@@ -620,7 +620,7 @@ void TForm::PlaceAtFirstShowing(const QMargins& frame) {
     } else if (position == QLatin1String("poMainFormCenter")) {
         const TForm* main = Application ? Application->MainForm() : nullptr;
         if (main && main != this) {
-            around = main->geometry().marginsAdded(main->FrameMargins());
+            around = FrameOnScreen(main);
         }
     }
     if (around.isNull()) {

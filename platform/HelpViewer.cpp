@@ -300,7 +300,7 @@ void THelpViewer::PlaceBeside(QWidget* owner) {
     constexpr int gap = 8;
     constexpr int narrowest = 320;
     if (owner && owner->isVisible()) {
-        const QRect main = owner->window()->frameGeometry();
+        const QRect main = FrameOnScreen(owner->window());
         const int right = area.right() - (main.right() + gap);
         const int left = main.left() - gap - area.left();
         if (std::max(right, left) >= std::min(outer.width(), narrowest)) {

@@ -36,6 +36,25 @@ xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
 
 } // namespace
 
+QRect FrameOnScreen(const QWidget* window) {
+    QRect frame = window->frameGeometry();
+    xcb_connection_t* connection = Connection();
+    if (!connection || !window->windowHandle()) {
+        return frame;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_translate_coordinates_reply_t* place = xcb_translate_coordinates_reply(
+        connection,
+        xcb_translate_coordinates(connection, xcb_window_t(window->winId()), root, 0, 0), nullptr);
+    if (place) {
+        const QPoint actual =
+            QPointF(QPointF(place->dst_x, place->dst_y) / window->devicePixelRatioF()).toPoint();
+        frame.translate(actual - window->geometry().topLeft());
+    }
+    std::free(place);
+    return frame;
+}
+
 void SetLegacyIconName(QWidget* window, const QString& name) {
     xcb_connection_t* connection = Connection();
     if (!connection || !window) {
@@ -79,6 +98,9 @@ void SkipTaskBar(QWidget* window) {
 
 #else
 
+QRect FrameOnScreen(const QWidget* window) {
+    return window->frameGeometry();
+}
 void SetLegacyIconName(QWidget*, const QString&) {}
 void SkipTaskBar(QWidget*) {}
 

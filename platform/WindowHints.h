@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QGuiApplication>
+#include <QRect>
 #include <QString>
 
 class QWidget;
@@ -38,3 +39,8 @@ inline bool CanPlaceWindows() {
 inline bool CanFixWindowSize() {
     return CanPlaceWindows();
 }
+
+// Where the window's frame is on the screen. On X the server is asked where the window
+// is: a window manager that places a window without telling it (XWayland's in Weston)
+// leaves Qt with the place the program asked for.
+QRect FrameOnScreen(const QWidget* window);
