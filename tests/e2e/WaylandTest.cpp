@@ -199,6 +199,17 @@ class WestonSession {
         input_->Keys(keys);
     }
 
+    // The files the program has written into its home and XDG folders.
+    std::vector<std::string> FilesWritten() const {
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(home_)) {
+            if (!entry.is_directory()) {
+                files.push_back(entry.path().string());
+            }
+        }
+        return files;
+    }
+
     std::string Diagnostics() {
         std::string text = "The program " + program_->Status() + ", on " + ToString(platform_) +
                            "; its output:\n" + program_->Log() + "\nThe windows shown:\n";
@@ -278,6 +289,8 @@ TEST_P(OnWeston, AWholeTestByKeys) {
         &last))
         << "the result is not shown: " << shown(last) << " figures\n"
         << session.Diagnostics();
+    // A session writes no files, on a Wayland desktop too.
+    EXPECT_EQ(session.FilesWritten(), std::vector<std::string>{});
 }
 
 TEST_P(OnWeston, TheHelpViewerKeepsItsSizeAndTheFiguresInSight) {
