@@ -299,10 +299,11 @@ TEST_P(OnWeston, TheHelpViewerKeepsItsSizeAndTheFiguresInSight) {
     const std::optional<SceneView> viewer = session.WaitShown(kViewerTitle);
     ASSERT_TRUE(viewer) << session.Diagnostics();
     const SceneView main = session.Main();
-    // Framed as the main window is, it has its designed size.
-    const int frameWidth = main.box.Width() - kClientWidth;
-    EXPECT_EQ(viewer->box.Width() - frameWidth, kViewerWidth) << Describe(viewer->box);
-    if (GetParam() == Platform::Chosen) {
+    if (GetParam() == Platform::Wayland) {
+        // Placed by the compositor, it keeps its designed size, framed as the main window.
+        const int frameWidth = main.box.Width() - kClientWidth;
+        EXPECT_EQ(viewer->box.Width() - frameWidth, kViewerWidth) << Describe(viewer->box);
+    } else {
         // Placed by the program, as under X: beside the main window, on the side with
         // room, clear of its figures and their titles.
         XConnection x(session.Compositor().XDisplay());
@@ -316,12 +317,26 @@ TEST_P(OnWeston, TheHelpViewerKeepsItsSizeAndTheFiguresInSight) {
         EXPECT_FALSE(viewerWindow->geometry.Intersects(figures))
             << "the viewer " << Describe(viewerWindow->geometry) << " covers the figures "
             << Describe(figures);
-        EXPECT_GE(viewerWindow->geometry.left, mainWindow->geometry.right)
-            << "not beside the main window";
+        // The compositor chose where the main window stands: the viewer has its designed
+        // width where the side with more room holds it, and is narrowed to that room
+        // where not.
+        constexpr int gap = 8;
+        const int room = std::max(mainWindow->geometry.left - gap,
+                                  kScreenWidth - mainWindow->geometry.right - gap);
+        ASSERT_GE(room, 320) << "no room beside " << Describe(mainWindow->geometry);
+        EXPECT_TRUE(viewerWindow->geometry.left >= mainWindow->geometry.right ||
+                    viewerWindow->geometry.right <= mainWindow->geometry.left)
+            << "not beside the main window: " << Describe(viewerWindow->geometry);
+        EXPECT_EQ(viewerWindow->geometry.Width(), std::min(kViewerWidth, room));
         EXPECT_EQ(viewerWindow->geometry.Height(), kViewerHeight);
     }
-    // Brought forward with a click (the compositor may have put the viewer over it), the
-    // main window answers the mouse.
+    if (GetParam() == Platform::Wayland) {
+        // The compositor may have put the viewer anywhere, over the figures too: Esc
+        // closes it.
+        session.User().Keys({"Escape"});
+        ASSERT_TRUE(session.WaitGone(kViewerTitle)) << session.Diagnostics();
+    }
+    // Brought forward with a click, the main window answers the mouse.
     session.PointAt({300, kClientHeight - 8});
     session.User().Click();
     EXPECT_TRUE(session.Highlights(kCircle)) << session.Diagnostics();
