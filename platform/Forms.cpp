@@ -141,15 +141,30 @@ struct TStartup {
 };
 TStartup* startup = nullptr;
 
+// Why Qt could not start on a window system, as its messages say it: what went wrong
+// with each platform it tried, and its last word, in one line.
+std::string StartupReason(const QString& fatal) {
+    QStringList reasons;
+    for (const auto& [type, category, text] : startup->held) {
+        if (type == QtWarningMsg || type == QtCriticalMsg) {
+            reasons << QString::fromStdString(text).simplified();
+        }
+    }
+    reasons << fatal.simplified();
+    reasons.removeAll(QString());
+    return reasons.join(QLatin1String("; ")).toStdString();
+}
+
 // Qt ends the process with a fatal message when no window system can be reached (no
-// display, or one that does not answer). That is no crash of the program: it says so in
-// one line and ends with exit code 1, without the core file an abort would leave.
+// display, one that does not answer, or no plugin for it). That is no crash of the
+// program: it says so in one line, with Qt's reason, and ends with exit code 1, without
+// the core file an abort would leave.
 void StartupMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (type == QtFatalMsg) {
         std::fprintf(stderr,
                      "%s: не найден графический дисплей, программа не может быть запущена / "
-                     "no graphical display was found, the program cannot start\n",
-                     startup->program.c_str());
+                     "no graphical display was found, the program cannot start (Qt: %s)\n",
+                     startup->program.c_str(), StartupReason(text).c_str());
         std::fflush(stderr);
         std::_Exit(1);
     }
@@ -480,7 +495,8 @@ void TForm::Loaded() {
     LoadButtons();
     LoadBorder();
     LoadClientArea();
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    layout()->setSizeConstraint(CanFixWindowSize() ? QLayout::SetFixedSize
+                                                   : QLayout::SetMinimumSize);
     adjustSize();
 }
 
@@ -591,6 +607,9 @@ QMargins TForm::FrameMargins() const {
 }
 
 void TForm::PlaceAtFirstShowing(const QMargins& frame) {
+    if (!CanPlaceWindows()) {
+        return; // the compositor places the window
+    }
     const QString position = Setting(this, "Position").toString();
     const QSize outer = size().grownBy(frame);
     QRect around;
@@ -601,7 +620,7 @@ void TForm::PlaceAtFirstShowing(const QMargins& frame) {
     } else if (position == QLatin1String("poMainFormCenter")) {
         const TForm* main = Application ? Application->MainForm() : nullptr;
         if (main && main != this) {
-            around = main->geometry().marginsAdded(main->FrameMargins());
+            around = FrameOnScreen(main);
         }
     }
     if (around.isNull()) {
@@ -758,6 +777,18 @@ TModalResult TForm::ShowModal() {
         SkipTaskBar(this);
         main->setEnabled(false);
     }
+    // Minimized out of sight, the form would leave the windows it disables waiting for
+    // it: minimizing it closes it, as its close button does. (Qt's own title bar on
+    // Wayland minimizes the window without telling the widget.)
+    QMetaObject::Connection minimized;
+    if (QWindow* window = windowHandle()) {
+        minimized =
+            connect(window, &QWindow::windowStateChanged, this, [this](Qt::WindowState state) {
+                if (state == Qt::WindowMinimized && modal_ && modalResult_ == mrNone) {
+                    ModalResult = mrCancel;
+                }
+            });
+    }
     show();
     raise();
     activateWindow();
@@ -765,6 +796,7 @@ TModalResult TForm::ShowModal() {
     if (modalResult_ == mrNone) {
         modalLoop_->exec();
     }
+    disconnect(minimized);
     modalLoop_.reset();
     modal_ = false;
     hide();
@@ -800,11 +832,24 @@ void TApplication::Initialize(const char* argv0) {
     if (QApplication::instance() != nullptr) {
         return;
     }
-    // The program takes no command line: Qt sees only the program's path.
+    // The program takes no command line: Qt sees only the program's path, and the
+    // window systems to try where the user has not named one. Given so, rather than in
+    // QT_QPA_PLATFORM, the choice does not pass on to the programs the desktop starts
+    // for the program's links.
     static int argc = 1;
     static char path[4096];
+    static char platformOption[] = "-platform";
+    static char platforms[64];
     std::snprintf(path, sizeof path, "%s", argv0);
-    static char* argv[] = {path, nullptr};
+    static char* argv[] = {path, nullptr, nullptr, nullptr};
+    argc = 1;
+    argv[1] = argv[2] = nullptr;
+    if (const char* preferred = PreferredPlatforms()) {
+        std::snprintf(platforms, sizeof platforms, "%s", preferred);
+        argv[1] = platformOption;
+        argv[2] = platforms;
+        argc = 3;
+    }
 #ifdef __GLIBC__
     // The program's threads (Qt's reader of the window system's events, its bus
     // connection, the font set-up below) allocate little: they share the main thread's

@@ -2,6 +2,7 @@
 
 #include "ApplicationFont.h"
 #include "HelpMarkup.h"
+#include "WindowHints.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -291,12 +292,15 @@ void THelpViewer::PlaceBeside(QWidget* owner) {
     }
     const QSize largest = area.size().shrunkBy(frame);
     resize(std::min(width(), largest.width()), std::min(height(), largest.height()));
+    if (!CanPlaceWindows()) {
+        return; // the compositor places it, from where the program's windows are
+    }
     QRect outer(QPoint(), size().grownBy(frame));
 
     constexpr int gap = 8;
     constexpr int narrowest = 320;
     if (owner && owner->isVisible()) {
-        const QRect main = owner->window()->frameGeometry();
+        const QRect main = FrameOnScreen(owner->window());
         const int right = area.right() - (main.right() + gap);
         const int left = main.left() - gap - area.left();
         if (std::max(right, left) >= std::min(outer.width(), narrowest)) {

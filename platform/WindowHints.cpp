@@ -4,6 +4,13 @@
 #include <QString>
 #include <QWidget>
 
+const char* PreferredPlatforms() {
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || qEnvironmentVariableIsEmpty("DISPLAY")) {
+        return nullptr;
+    }
+    return "xcb;wayland";
+}
+
 #ifdef ORVENNA_HAVE_XCB
 #include <algorithm>
 #include <cstdlib>
@@ -28,6 +35,25 @@ xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
 }
 
 } // namespace
+
+QRect FrameOnScreen(const QWidget* window) {
+    QRect frame = window->frameGeometry();
+    xcb_connection_t* connection = Connection();
+    if (!connection || !window->windowHandle()) {
+        return frame;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_translate_coordinates_reply_t* place = xcb_translate_coordinates_reply(
+        connection,
+        xcb_translate_coordinates(connection, xcb_window_t(window->winId()), root, 0, 0), nullptr);
+    if (place) {
+        const QPoint actual =
+            QPointF(QPointF(place->dst_x, place->dst_y) / window->devicePixelRatioF()).toPoint();
+        frame.translate(actual - window->geometry().topLeft());
+    }
+    std::free(place);
+    return frame;
+}
 
 void SetLegacyIconName(QWidget* window, const QString& name) {
     xcb_connection_t* connection = Connection();
@@ -72,6 +98,9 @@ void SkipTaskBar(QWidget* window) {
 
 #else
 
+QRect FrameOnScreen(const QWidget* window) {
+    return window->frameGeometry();
+}
 void SetLegacyIconName(QWidget*, const QString&) {}
 void SkipTaskBar(QWidget*) {}
 

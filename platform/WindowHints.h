@@ -1,9 +1,13 @@
 // What a desktop's window manager and task bar read of a window beyond what Qt tells
 // them: the legacy icon name, and a window's absence from the task bar. Where the window
-// system is not X11 these do nothing.
+// system is not X11 these do nothing. And what differs between the window systems the
+// program runs on: which one it asks Qt for, and whether it may place its windows.
 #pragma once
 
-class QString;
+#include <QGuiApplication>
+#include <QRect>
+#include <QString>
+
 class QWidget;
 
 // Sets WM_ICON_NAME, the name older task bars and pagers show for the window (Qt sets
@@ -13,3 +17,30 @@ void SetLegacyIconName(QWidget* window, const QString& name);
 // Asks that the window have no task-bar entry of its own (_NET_WM_STATE_SKIP_TASKBAR).
 // Call it before each showing: a window manager forgets it when the window is hidden.
 void SkipTaskBar(QWidget* window);
+
+// The platforms Qt is to try, in order, as its -platform argument; nullptr leaves the
+// choice to Qt. Where the user names none (QT_QPA_PLATFORM) and an X server is there
+// (DISPLAY, which a Wayland desktop sets for its XWayland), X comes first: there the
+// desktop draws the windows' title bars, offers no maximize on a fixed-size window, and
+// places, centres and stacks the windows as the program asks. Wayland is the fallback.
+const char* PreferredPlatforms();
+
+// Whether the program may place its windows itself. A Wayland client cannot: the
+// compositor places every window, and the positions Qt reports are the ones asked for,
+// not where the windows are.
+inline bool CanPlaceWindows() {
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+// Whether a window may be held to one size. A Wayland compositor that maximizes a window
+// requires it to take the size it gives, and ends the connection of a client whose
+// window keeps its own; Qt's title bar there offers maximize on every window. So on
+// Wayland a form takes the size it is given and keeps its own size inside.
+inline bool CanFixWindowSize() {
+    return CanPlaceWindows();
+}
+
+// Where the window's frame is on the screen. On X the server is asked where the window
+// is: a window manager that places a window without telling it (XWayland's in Weston)
+// leaves Qt with the place the program asked for.
+QRect FrameOnScreen(const QWidget* window);

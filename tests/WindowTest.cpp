@@ -246,6 +246,28 @@ TEST_F(WindowTest, TheAboutBoxIsModalAndEnterClosesItButEscDoesNot) {
     EXPECT_EQ(closed.Result, mrCancel) << "closing the dialog cancels it";
 }
 
+TEST_F(WindowTest, AMinimizedAboutBoxIsCancelledAndTheMainWindowFreed) {
+    struct Case {
+        const char* name;
+        std::function<void()> minimize;
+    };
+    const Case cases[] = {
+        // As a title bar drawn by Qt itself minimizes it: on the window, the widget untold.
+        {"on its window", [] { AboutBox->windowHandle()->setWindowState(Qt::WindowMinimized); }},
+        {"on the widget", [] { AboutBox->showMinimized(); }},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        const TAboutBoxShowing showing = ShowAboutBox(item.minimize);
+        EXPECT_FALSE(showing.TimedOut) << "the main window is left waiting";
+        EXPECT_EQ(showing.Result, mrCancel);
+        EXPECT_TRUE(Form1->isEnabled());
+        AboutBox->setWindowState(Qt::WindowNoState);
+    }
+    // Shown again, it is a dialog as before, which OK closes.
+    EXPECT_EQ(ShowAboutBox([] { AboutBox->OKButton->click(); }).Result, mrOk);
+}
+
 TEST_F(WindowTest, TheMenuShowsTheAboutBoxCentredFirstThenWhereItLastStood) {
     bool shown = false;
     QPoint firstPlace;

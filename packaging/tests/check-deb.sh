@@ -34,6 +34,12 @@ for library in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6 libxcb1 qt
     # shellcheck disable=SC2076
     [[ ", $depends," =~ ", $library"[\ ,] ]] || fail "Depends lacks $library"
 done
+# On a Wayland desktop: XWayland, which the program prefers there, or Qt's Wayland plugin.
+recommends=$(field Recommends)
+echo "Recommends: $recommends"
+[[ ", $recommends," == *", xwayland | qt6-wayland,"* ]] ||
+    fail "Recommends lacks \"xwayland | qt6-wayland\""
+[ "$(field Suggests)" = qt6-wayland ] || fail "Suggests is \"$(field Suggests)\""
 # The web address the build was given, and a description that fits 80 columns.
 [ "$(field Homepage)" = "$homepage" ] ||
     fail "Homepage is \"$(field Homepage)\", expected \"$homepage\""

@@ -1,0 +1,100 @@
+#include "Weston.h"
+
+#include <regex>
+#include <stdexcept>
+
+namespace e2e {
+
+WestonCompositor::WestonCompositor(const XvfbServer& server, const std::filesystem::path& folder)
+    : runtime_(folder / "runtime") {
+    // Its socket lives in a runtime folder that only its user may enter, as a session's.
+    std::filesystem::create_directories(runtime_);
+    std::filesystem::permissions(runtime_, std::filesystem::perms::owner_all);
+    ProcessOptions options;
+    options.argv = {"weston", "--backend=x11-backend.so", "--use-pixman", "--xwayland",
+                    "--idle-time=0", "--no-config",
+                    // The scene graph, read with weston-debug, tells where each window is.
+                    "--debug", "--socket=" + socket_, "--width=" + std::to_string(server.Width()),
+                    "--height=" + std::to_string(server.Height())};
+    options.environment = {{"DISPLAY", server.Display()},
+                           {"XDG_RUNTIME_DIR", runtime_.string()},
+                           {"WAYLAND_DISPLAY", std::nullopt},
+                           {"HOME", folder.string()},
+                           {"XDG_CONFIG_HOME", (folder / "config").string()}};
+    options.log = folder / "weston.log";
+    process_ = std::make_unique<Process>(options);
+    // Ready once it says on which display XWayland waits for X clients, and its shell
+    // has put up the desktop's panel.
+    const std::regex listening("xserver listening on display (:[0-9]+)");
+    const bool ready = WaitUntil([&] {
+        std::smatch found;
+        const std::string log = Log();
+        if (!process_->Running() || !std::regex_search(log, found, listening)) {
+            return false;
+        }
+        xDisplay_ = found[1];
+        return std::filesystem::exists(runtime_ / socket_);
+    });
+    if (!ready || !WaitUntil([&] { return !RawSceneGraph().empty(); }) ||
+        !WaitUntil([&] { return RawSceneGraph().find("panel for output") != std::string::npos; })) {
+        process_->Stop();
+        throw std::runtime_error("Weston did not start (" + process_->Status() + "):\n" + Log());
+    }
+}
+
+WestonCompositor::~WestonCompositor() {
+    if (process_) {
+        process_->Stop();
+    }
+}
+
+std::string WestonCompositor::Log() const {
+    return process_ ? process_->Log() : std::string();
+}
+
+std::string WestonCompositor::RawSceneGraph() {
+    std::string output;
+    const int code = RunCommand({"env", "XDG_RUNTIME_DIR=" + runtime_.string(),
+                                 "WAYLAND_DISPLAY=" + socket_, "weston-debug", "scene-graph"},
+                                "", &output, 5s);
+    return code == 0 ? output : std::string();
+}
+
+std::vector<SceneView> WestonCompositor::Windows() {
+    // A window is a view such as
+    //   View 0 (role xdg_toplevel, PID 9, surface ID 16, top-level window 'Title' of program, 0x…):
+    //           position: (693, 337) -> (1121, 635)
+    // An X client's window is shown by XWayland's window manager, without a program.
+    static const std::regex view(
+        R"(top-level window '(.*)'(?: of ([^,]+))?, 0x[0-9a-f]+\):\s*\n\s*position: \((-?[0-9]+), (-?[0-9]+)\) -> \((-?[0-9]+), (-?[0-9]+)\))");
+    std::vector<SceneView> windows;
+    const std::string graph = RawSceneGraph();
+    for (auto it = std::sregex_iterator(graph.begin(), graph.end(), view);
+         it != std::sregex_iterator(); ++it) {
+        const std::smatch& found = *it;
+        windows.push_back({found[1], found[2],
+                           Rect{std::stoi(found[3]), std::stoi(found[4]), std::stoi(found[5]),
+                                std::stoi(found[6])}});
+    }
+    return windows;
+}
+
+std::optional<SceneView>
+WestonCompositor::WaitForWindow(const std::function<bool(const SceneView&)>& match,
+                                Milliseconds timeout) {
+    std::optional<SceneView> found;
+    WaitUntil(
+        [&] {
+            for (const SceneView& window : Windows()) {
+                if (match(window)) {
+                    found = window;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeout);
+    return found;
+}
+
+} // namespace e2e

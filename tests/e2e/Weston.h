@@ -1,0 +1,58 @@
+// A Wayland desktop for the end-to-end tests: Debian's Weston, with its X11 back end
+// inside the test's Xvfb (so that real input sent there through XTEST reaches it) and
+// XWayland for X clients. Nothing here knows about Orvenna.
+#pragma once
+
+#include "Harness.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// A window as the compositor shows it, read from its scene graph.
+struct SceneView {
+    std::string title;
+    std::string program; // the Wayland client's name; empty for an X client's window
+    Rect box;            // compositor pixels: the surface with its title bar and frame
+};
+
+class WestonCompositor {
+  public:
+    // Starts Weston on `server`, filling its screen, with a runtime folder of its own,
+    // and waits until it shows its desktop and listens for Wayland and X clients.
+    // Throws if it does not.
+    WestonCompositor(const XvfbServer& server, const std::filesystem::path& folder);
+    ~WestonCompositor();
+    WestonCompositor(const WestonCompositor&) = delete;
+    WestonCompositor& operator=(const WestonCompositor&) = delete;
+
+    // What a client needs in its environment: XDG_RUNTIME_DIR and WAYLAND_DISPLAY, and
+    // DISPLAY for XWayland.
+    const std::filesystem::path& RuntimeFolder() const { return runtime_; }
+    const std::string& Socket() const { return socket_; }
+    const std::string& XDisplay() const { return xDisplay_; }
+    // The strip along the top that its desktop shell's panel takes.
+    static constexpr int kPanelHeight = 32;
+
+    // The top-level windows it shows now, topmost first; minimized ones are not shown.
+    std::vector<SceneView> Windows();
+    // Waits until a shown window matches; the first match.
+    std::optional<SceneView> WaitForWindow(const std::function<bool(const SceneView&)>& match,
+                                           Milliseconds timeout = kPatience);
+    std::string Log() const;
+
+  private:
+    // What weston-debug prints of the scene graph; empty if it could not.
+    std::string RawSceneGraph();
+
+    std::filesystem::path runtime_;
+    std::string socket_ = "orvenna-test";
+    std::string xDisplay_;
+    std::unique_ptr<Process> process_;
+};
+
+} // namespace e2e
