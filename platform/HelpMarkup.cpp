@@ -331,6 +331,27 @@ std::string HelpBoundExceeded(std::string_view body) {
     return {};
 }
 
+std::string HelpTopicFault(std::string_view title, std::string_view body) {
+    using namespace HelpFormat;
+    if (title.empty()) {
+        return "the title is empty";
+    }
+    if (title.size() > std::size_t(MaxTitleBytes)) {
+        return "the title is too long: more than " + std::to_string(MaxTitleBytes) + " bytes";
+    }
+    if (!IsCleanHelpText(title, false)) {
+        return "the title is not one line of clean UTF-8 text: a tab, a line break or another "
+               "control character is not allowed in it";
+    }
+    if (body.size() > std::size_t(MaxBodyBytes)) {
+        return "the text is longer than " + std::to_string(MaxBodyBytes) + " bytes";
+    }
+    if (!IsCleanHelpText(body, true)) {
+        return "the text is not clean UTF-8 text";
+    }
+    return HelpBoundExceeded(body);
+}
+
 std::string RenderHelpHtml(std::string_view title, std::string_view body) {
     std::string html = "<h2>";
     AppendEscaped(html, Trim(title));

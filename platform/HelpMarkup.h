@@ -57,6 +57,11 @@ std::string HelpLinkAddress(std::string_view target);
 // within them all.
 std::string HelpBoundExceeded(std::string_view body);
 
+// Why the reader would refuse a topic with this title and body, exactly as stored, in
+// words that name the bound; empty if it takes the topic. The reader and the build tool
+// both ask it, so that the tool writes only topics the reader shows.
+std::string HelpTopicFault(std::string_view title, std::string_view body);
+
 // The page the viewer shows for a topic: its title as a heading, then its body.
 std::string RenderHelpHtml(std::string_view title, std::string_view body);
 
