@@ -145,6 +145,14 @@ void CheckHelpLinks(const std::vector<THelpSource>& topics) {
                     throw THelpWriteError(topic.Origin + ": the link target \"" + span.Target +
                                           "\" is neither a topic nor a web or mail address");
                 }
+                if (target.Kind == THelpTargetKind::Outside) {
+                    const TAddressFault fault = OutsideAddressFault(HelpLinkAddress(span.Target));
+                    if (fault != TAddressFault::None) {
+                        throw THelpWriteError(
+                            topic.Origin + ": the link target \"" + span.Target +
+                            "\" would not be followed: " + DescribeAddressFault(fault));
+                    }
+                }
                 if (target.Kind == THelpTargetKind::Topic && !contexts.count(target.Topic)) {
                     throw THelpWriteError(topic.Origin + ": a link to topic " + span.Target +
                                           ", which does not exist");
