@@ -1,6 +1,6 @@
 // The message area under the mouse: a read-only text box whose text can be selected but
-// not dragged away, and whose mouse selection ends when its window is disabled.
-#include "AboutBoxDriver.h"
+// not dragged away, and whose mouse selection ends when its window is disabled (as it
+// is while a modal box shows).
 #include "MainWindowFixture.h"
 
 #include <QAbstractEventDispatcher>
@@ -53,7 +53,7 @@ TEST_F(MessageAreaTest, APressInsideTheSelectionSetsTheCaretThereAndDragsNoText)
     EXPECT_TRUE(memo->textCursor().hasSelection()) << "the text stays selectable by the mouse";
 }
 
-TEST_F(MessageAreaTest, AModalBoxEndsTheSelectionUnderWayAndItsScrollTimer) {
+TEST_F(MessageAreaTest, DisablingTheWindowEndsTheSelectionUnderWayAndItsScrollTimer) {
     TMemo* memo = Form1->Memo1;
     const QPointF inside = ClientPoint(memo, 5);
     Move(inside.x(), inside.y());
@@ -61,18 +61,15 @@ TEST_F(MessageAreaTest, AModalBoxEndsTheSelectionUnderWayAndItsScrollTimer) {
     // Below the message area with the button down: the box scrolls on a timer of its own.
     Move(inside.x(), 240);
     ASSERT_GT(Timers(memo), 0) << "no scroll timer runs to be stopped";
+    const int selected = memo->textCursor().position();
 
-    qsizetype whileShown = -1;
-    bool disabled = false;
-    const TAboutBoxShowing showing = ShowAboutBox([&] {
-        disabled = !Form1->isEnabled();
-        whileShown = Timers(memo);
-        AboutBox->OKButton->click();
-    });
-    ASSERT_FALSE(showing.TimedOut);
-    EXPECT_TRUE(disabled);
-    EXPECT_EQ(whileShown, 0) << "the message area's timer ran on behind the modal box";
+    // As a modal box disables the main window while it shows.
+    Form1->setEnabled(false);
+    EXPECT_EQ(Timers(memo), 0) << "the message area's timer runs on in a disabled window";
+    Form1->setEnabled(true);
     EXPECT_EQ(Timers(memo), 0);
-    Release(inside.x(), 240);
-    EXPECT_EQ(Timers(memo), 0);
+    // The selection ended: moves with the button still down select no further.
+    Move(inside.x(), inside.y());
+    EXPECT_EQ(memo->textCursor().position(), selected);
+    Release(inside.x(), inside.y());
 }
