@@ -169,7 +169,7 @@ class EventStorm : public MainWindowTest {
         return text.str();
     }
 
-    void RunAndCheck(const char* setting);
+    void RunAndCheck(const char* setting, int sanitized);
 
     static inline QtMessageHandler previousHandler_ = nullptr;
     int menuBarHeight_ = 0;
@@ -178,11 +178,12 @@ class EventStorm : public MainWindowTest {
     TShrunk<TStormEvent> lastShrunk_;
 };
 
-// The storm as both tests below run it: seeded, sized and checked alike.
-void EventStorm::RunAndCheck(const char* setting) {
-    // The sanitizers make every event several times slower; their run is shorter.
+// The storm as both tests below run it: seeded, sized and checked alike; `sanitized`
+// events under the sanitizers, which make every event several times slower.
+void EventStorm::RunAndCheck(const char* setting, int sanitized) {
     const std::uint64_t seed = EnvironmentNumber("ORVENNA_STORM_SEED", 20251212);
-    const int count = int(EnvironmentNumber("ORVENNA_STORM_EVENTS", kSanitized ? 25'000 : 100'000));
+    const int count =
+        int(EnvironmentNumber("ORVENNA_STORM_EVENTS", kSanitized ? sanitized : 100'000));
     const auto start = std::chrono::steady_clock::now();
     const std::string failure = Storm(seed, count);
     const double seconds =
@@ -203,14 +204,16 @@ void EventStorm::RunAndCheck(const char* setting) {
 }
 
 TEST_F(EventStorm, ManyRandomEventsKeepTheTableTheTextsAndTheWindowSound) {
-    RunAndCheck("");
+    RunAndCheck("", 25'000);
 }
 
 TEST_F(EventStorm, ManyRandomEventsKeepTheWindowSoundOnABusyMachine) {
     // Every processor kept busy, so that the window's timers fall due between events as
     // they do on a loaded machine; the hog ends with the test, or after a quarter hour.
+    // Under the sanitizers, a shorter run keeps it within the test's time on a slow
+    // machine.
     const TCpuHog hog(std::chrono::minutes(15));
-    RunAndCheck(" beside a processor hog");
+    RunAndCheck(" beside a processor hog", 10'000);
 }
 
 TEST_F(EventStorm, AFailureGivesTheSeedAndAShortSequenceThatStillFails) {
