@@ -4,6 +4,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMetaMethod>
 #include <QMouseEvent>
@@ -340,6 +341,42 @@ void TMemo::paintEvent(QPaintEvent* event) {
         }
     }
     QTextEdit::paintEvent(event);
+}
+
+void TMemo::mousePressEvent(QMouseEvent* event) {
+    // A read-only edit control selects text with the mouse but never drags it away: a
+    // press inside the selection sets the caret there, as one outside it does, rather
+    // than arming a text drag.
+    if (event->button() == Qt::LeftButton) {
+        selecting_ = true;
+        if (isReadOnly() && !(event->modifiers() & Qt::ShiftModifier) &&
+            textCursor().hasSelection()) {
+            QTextCursor cursor = textCursor();
+            cursor.clearSelection();
+            setTextCursor(cursor);
+        }
+    }
+    QTextEdit::mousePressEvent(event);
+}
+
+void TMemo::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        selecting_ = false;
+    }
+    QTextEdit::mouseReleaseEvent(event);
+}
+
+void TMemo::changeEvent(QEvent* event) {
+    QTextEdit::changeEvent(event);
+    // Disabling a window ends the mouse selection in it, as the platform does: the
+    // selection stops where it is, and the timer that scrolls it while the pointer is
+    // outside stops with it, rather than running on behind a modal window.
+    if (event->type() == QEvent::EnabledChange && !isEnabled() && selecting_) {
+        const QPointF at = viewport()->mapFromGlobal(QCursor::pos());
+        QMouseEvent release(QEvent::MouseButtonRelease, at, viewport()->mapToGlobal(at),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        mouseReleaseEvent(&release);
+    }
 }
 
 LRESULT TMemo::Perform(UINT message, WPARAM wParam, LPARAM) {

@@ -70,9 +70,13 @@ class TMemo : public QTextEdit {
   protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     std::unique_ptr<TMemoLines> lines_;
+    bool selecting_ = false; // the left button went down here and has not come up
 };
 
 // A panel of a status bar: the text it shows.

@@ -220,6 +220,11 @@ class TReader {
         if (step != SQLITE_DONE || objects != 1) {
             return false;
         }
+        TStatement count(db_, "SELECT count(*) FROM topic");
+        if (count.Step() != SQLITE_ROW || Sql().column_type(*count, 0) != SQLITE_INTEGER ||
+            Sql().column_int64(*count, 0) > HelpFormat::MaxTopics) {
+            return false;
+        }
         TStatement check(db_, "PRAGMA quick_check(1)");
         return check.Step() == SQLITE_ROW && check.Text(0) == "ok" && check.Step() == SQLITE_DONE;
     }
@@ -252,11 +257,8 @@ class TReader {
         }
         const std::optional<std::string> title = query.Text(0);
         const std::optional<std::string> body = query.Text(1);
-        const bool sound = step == SQLITE_ROW && title && body && !title->empty() &&
-                           title->size() <= std::size_t(HelpFormat::MaxTitleBytes) &&
-                           body->size() <= std::size_t(HelpFormat::MaxBodyBytes) &&
-                           IsCleanHelpText(*title, false) && IsCleanHelpText(*body, true) &&
-                           HelpBoundExceeded(*body).empty() && query.Step() == SQLITE_DONE;
+        const bool sound = step == SQLITE_ROW && title && body &&
+                           HelpTopicFault(*title, *body).empty() && query.Step() == SQLITE_DONE;
         if (!sound) {
             topic.Error = THelpError::NotHelpFile;
             return topic;

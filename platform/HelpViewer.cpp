@@ -83,12 +83,25 @@ QString Quoted(const QString& text) {
 // The address a link leads out of the help to, as it is handed on; empty for a link to
 // a topic and for any link that is not followed.
 QString OutsideAddress(const QUrl& link) {
-    const QString scheme = link.scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https") &&
-        scheme != QLatin1String("mailto")) {
-        return {};
-    }
     return QString::fromStdString(HelpLinkAddress(link.toEncoded().toStdString()));
+}
+
+// Why a link out is not followed, as its label says it; empty if it is followed.
+QString RefusedBecause(const QString& address) {
+    switch (OutsideAddressFault(address.toStdString())) {
+    case TAddressFault::None:
+        return {};
+    case TAddressFault::ReservedEscape:
+        return QStringLiteral("Ссылка не открывается: в адресе закодирован служебный знак");
+    case TAddressFault::ControlCharacter:
+        return QStringLiteral("Ссылка не открывается: в адресе или теме письма управляющий знак");
+    case TAddressFault::SubjectQuestionMark:
+        return QStringLiteral("Ссылка не открывается: в теме письма второй знак «?»");
+    case TAddressFault::NotWebOrMail:
+    case TAddressFault::NotOneAddress:
+        break;
+    }
+    return QStringLiteral("Ссылка не открывается: в ней не один адрес почты");
 }
 
 } // namespace
@@ -222,7 +235,7 @@ void THelpViewer::FollowLink(const QUrl& link) {
         return;
     }
     const QString address = OutsideAddress(link);
-    if (!address.isEmpty()) {
+    if (!address.isEmpty() && RefusedBecause(address).isEmpty()) {
         emit LinkOutFollowed(address);
     }
 }
@@ -234,8 +247,9 @@ void THelpViewer::ShowLinkTarget(const QUrl& link) {
         return;
     }
     const QRect area = browser_->viewport()->geometry();
-    const QString shown =
-        linkTarget_->fontMetrics().elidedText(address, Qt::ElideMiddle, area.width() * 3 / 4);
+    const QString refused = RefusedBecause(address);
+    const QString shown = linkTarget_->fontMetrics().elidedText(
+        refused.isEmpty() ? address : refused, Qt::ElideMiddle, area.width() * 3 / 4);
     linkTarget_->setText(shown);
     linkTarget_->setToolTip(address);
     linkTarget_->adjustSize();

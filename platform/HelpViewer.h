@@ -23,9 +23,10 @@ bool ShowHelpTopic(QWidget* owner, const QString& file, THelpContext context);
 // The viewer window: the topic's title and text, links between topics, and back and
 // forward through the topics shown, each time to the place in the topic where the
 // reader was. It reads help files and writes nothing; a link to a web or mail address is
-// reported by LinkOutFollowed, for the desktop to open; other links are ignored. The
-// address a link leads out to shows at the bottom of the text while the pointer is over
-// it. Esc and Ctrl+W close it; Ctrl++, Ctrl+- and Ctrl+0 make its text larger, smaller
+// reported by LinkOutFollowed, for the desktop to open; other links are ignored, and so
+// is a mail link that is not one address (OutsideAddressFault). The address a link leads
+// out to, or why it is not followed, shows at the bottom of the text while the pointer
+// is over it. Esc and Ctrl+W close it; Ctrl++, Ctrl+- and Ctrl+0 make its text larger, smaller
 // and as it was.
 class THelpViewer : public QWidget {
     Q_OBJECT

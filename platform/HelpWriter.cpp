@@ -87,15 +87,16 @@ THelpSource ParseHelpSource(std::string_view text, std::int64_t context,
     if (topic.Title.empty() || topic.Body.empty()) {
         throw THelpWriteError(origin + ": a topic needs a title line and a body");
     }
-    if (topic.Title.size() > std::size_t(HelpFormat::MaxTitleBytes) ||
-        topic.Body.size() > std::size_t(HelpFormat::MaxBodyBytes)) {
-        throw THelpWriteError(origin + ": the topic is too long");
-    }
-    if (const std::string bound = HelpBoundExceeded(topic.Body); !bound.empty()) {
-        throw THelpWriteError(origin + ": beyond the help file's bounds: " + bound);
-    }
+    // The bounds hold for the text as it is stored, line break included.
     topic.Body += '\n';
+    CheckHelpTopic(topic);
     return topic;
+}
+
+void CheckHelpTopic(const THelpSource& topic) {
+    if (const std::string fault = HelpTopicFault(topic.Title, topic.Body); !fault.empty()) {
+        throw THelpWriteError(topic.Origin + ": beyond the help file's bounds: " + fault);
+    }
 }
 
 std::int64_t HelpSourceContext(const fs::path& path) {
@@ -144,6 +145,14 @@ void CheckHelpLinks(const std::vector<THelpSource>& topics) {
                     throw THelpWriteError(topic.Origin + ": the link target \"" + span.Target +
                                           "\" is neither a topic nor a web or mail address");
                 }
+                if (target.Kind == THelpTargetKind::Outside) {
+                    const TAddressFault fault = OutsideAddressFault(HelpLinkAddress(span.Target));
+                    if (fault != TAddressFault::None) {
+                        throw THelpWriteError(
+                            topic.Origin + ": the link target \"" + span.Target +
+                            "\" would not be followed: " + DescribeAddressFault(fault));
+                    }
+                }
                 if (target.Kind == THelpTargetKind::Topic && !contexts.count(target.Topic)) {
                     throw THelpWriteError(topic.Origin + ": a link to topic " + span.Target +
                                           ", which does not exist");
@@ -151,6 +160,18 @@ void CheckHelpLinks(const std::vector<THelpSource>& topics) {
             }
         }
     }
+}
+
+void CheckHelpTopics(const std::vector<THelpSource>& topics) {
+    for (const THelpSource& topic : topics) {
+        CheckHelpTopic(topic);
+    }
+    if (topics.size() > std::size_t(HelpFormat::MaxTopics)) {
+        throw THelpWriteError(topics[std::size_t(HelpFormat::MaxTopics)].Origin +
+                              ": beyond the help file's bounds: more than " +
+                              std::to_string(HelpFormat::MaxTopics) + " topics in one file");
+    }
+    CheckHelpLinks(topics);
 }
 
 void WriteHelpFile(const fs::path& path, const std::vector<THelpSource>& topics,
@@ -179,7 +200,18 @@ void WriteHelpFile(const fs::path& path, const std::vector<THelpSource>& topics,
         fs::remove(partial, ignored);
         throw;
     }
+    // The reader opens no file larger than its bound, whatever the file holds.
     std::error_code error;
+    const std::uintmax_t size = fs::file_size(partial, error);
+    if (error || (options.MaxBytes > 0 && size > std::uintmax_t(options.MaxBytes))) {
+        fs::remove(partial, ignored);
+        throw THelpWriteError(path.string() + ": " +
+                              (error ? error.message()
+                                     : "beyond the help file's bounds: the file would be " +
+                                           std::to_string(size) + " bytes, more than " +
+                                           std::to_string(options.MaxBytes) +
+                                           "; its topics are too many or too long"));
+    }
     fs::rename(partial, path, error);
     if (error) {
         fs::remove(partial, ignored);

@@ -7,6 +7,8 @@
 // so that a file saved by any editor reads the same.
 #pragma once
 
+#include "HelpFormat.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
@@ -38,18 +40,29 @@ std::int64_t HelpSourceContext(const std::filesystem::path& path);
 // Reads and parses the source file at `path`.
 THelpSource ReadHelpSource(const std::filesystem::path& path);
 
+// Checks that the reader would take the topic as it stands (HelpTopicFault). Throws
+// THelpWriteError naming the topic's origin and the bound.
+void CheckHelpTopic(const THelpSource& topic);
+
 // Checks that the topics have distinct numbers and that every link of theirs leads to one
 // of them or to a web or mail address.
 void CheckHelpLinks(const std::vector<THelpSource>& topics);
+
+// Checks everything the reader checks of the topics of one file: each topic, their count
+// (HelpFormat::MaxTopics) and their links. The file's size is checked as it is written.
+void CheckHelpTopics(const std::vector<THelpSource>& topics);
 
 // How a help file is laid out beyond its topics; the defaults are the program's own.
 struct THelpFileOptions {
     int PageSize = 0;     // SQLite's page size in bytes; 0 for SQLite's default
     std::string ExtraSql; // run after the topics are in (files made for tests)
+    // The largest file written: by default the largest the reader opens; 0 for no bound.
+    std::int64_t MaxBytes = HelpFormat::MaxFileBytes;
 };
 
-// Writes `topics` as the help file at `path`, as they are (checking is the caller's).
-// The database is written beside `path` and moved into place only when complete, so a
-// failure leaves whatever was at `path` untouched. Throws THelpWriteError.
+// Writes `topics` as the help file at `path`, as they are (checking them is the
+// caller's; the file's size is checked here, against options.MaxBytes). The database is
+// written beside `path` and moved into place only when complete, so a failure leaves
+// whatever was at `path` untouched. Throws THelpWriteError.
 void WriteHelpFile(const std::filesystem::path& path, const std::vector<THelpSource>& topics,
                    const THelpFileOptions& options = {});

@@ -1,5 +1,6 @@
 #include "Windows.h"
 
+#include "HelpMarkup.h"
 #include "HelpViewer.h"
 
 #include <QDesktopServices>
@@ -68,11 +69,10 @@ HINSTANCE ShellExecuteA(HWND hwnd, const char* lpOperation, const char* lpFile,
         ShellHandler()(call);
         return 33;
     }
-    // Only web and mail addresses are handed on; nothing else is opened or run.
+    // Only web addresses and one mail address are handed on; nothing else is opened or
+    // run, and nothing is repaired.
     const QUrl url(call.File, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https") &&
-                           scheme != QLatin1String("mailto"))) {
+    if (OutsideAddressFault(call.File.toStdString()) != TAddressFault::None || !url.isValid()) {
         return 2; // file not found
     }
     return QDesktopServices::openUrl(url) ? 33 : 31;

@@ -62,6 +62,12 @@ inline std::vector<TBadHelpFile> BadHelpFiles() {
          bad, true},
         {"added-index", "an added index",
          "CREATE INDEX titles ON topic(title);" + topic + "'Круг', 'Текст');", bad, true},
+        // One topic more than the bound: topics 10 and 30 and the rest from 1000 on.
+        {"too-many-topics", "one topic more than the bound",
+         "WITH RECURSIVE n(i) AS (SELECT 1000 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+             std::to_string(1000 + MaxTopics - 2) + ") INSERT INTO topic SELECT i, 'Тема', " +
+             "'Текст.' FROM n;" + topic + "'Круг', 'Текст');",
+         bad, true},
         // One unclean topic in a sound file.
         {"title-bytes", "a title stored as bytes", topic + "x'D09AD180D183D0B3', 'Текст');", bad,
          false},
@@ -76,6 +82,8 @@ inline std::vector<TBadHelpFile> BadHelpFiles() {
          topic + "'Круг', 'Текст ' || char(127) || char(10));", bad, false},
         {"title-control", "a control character in the title",
          topic + "'Заголовок' || char(1), 'Текст');", bad, false},
+        {"title-tab", "a tab in the title", topic + "'Круг' || char(9) || 'квадрат', 'Текст');",
+         bad, false},
         {"title-line-break", "a line break in the title",
          topic + "'Кр' || char(10) || 'уг', 'Текст');", bad, false},
         {"title-empty", "an empty title", topic + "'', 'Текст');", bad, false},

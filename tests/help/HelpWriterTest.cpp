@@ -142,6 +142,13 @@ TEST(HelpSource, LinksMustLeadToATopicOfTheFileOrToAnAddress) {
         {"a link to an address of another kind",
          {topic(10, "[файлы](ftp://example.org/)\n")},
          "neither a topic nor a web or mail address"},
+        {"a mail link that decodes to more than one address",
+         {topic(10, "[почта](mailto:a%3Fcc%3Db@example.org)\n")},
+         "10.txt: the link target \"mailto:a%3Fcc%3Db@example.org\" would not be followed: a "
+         "percent-escape in the address stands for a reserved character"},
+        {"a mail link with a line break in its subject",
+         {topic(10, "[почта](mailto:a@example.org?subject=a%0d%0abcc:b@example.org)\n")},
+         "a control character in the address or the subject"},
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(item.what);

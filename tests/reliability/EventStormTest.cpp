@@ -1,6 +1,7 @@
 // The event storm: a long seeded random sequence of input on the real main window,
 // checked after every event. A failure is replayed from a restarted window and shrunk
 // to a short sequence that still shows it, printed with the seed.
+#include "CpuHog.h"
 #include "MainWindowFixture.h"
 #include "Sanitizer.h"
 #include "Shrink.h"
@@ -123,6 +124,8 @@ class EventStorm : public MainWindowTest {
                 watchdog.Beat();
                 player_.Stats.Count(events[i], nextRank, done);
                 if (TFailure failure = Check()) {
+                    // The events are replayed and shrunk from here on: no hang to watch for.
+                    watchdog.Stop();
                     events.resize(i + 1);
                     return Report(seed, events, failure);
                 }
@@ -166,6 +169,8 @@ class EventStorm : public MainWindowTest {
         return text.str();
     }
 
+    void RunAndCheck(const char* setting, int sanitized);
+
     static inline QtMessageHandler previousHandler_ = nullptr;
     int menuBarHeight_ = 0;
     TStormPlayer player_{*this};
@@ -173,16 +178,18 @@ class EventStorm : public MainWindowTest {
     TShrunk<TStormEvent> lastShrunk_;
 };
 
-TEST_F(EventStorm, ManyRandomEventsKeepTheTableTheTextsAndTheWindowSound) {
-    // The sanitizers make every event several times slower; their run is shorter.
+// The storm as both tests below run it: seeded, sized and checked alike; `sanitized`
+// events under the sanitizers, which make every event several times slower.
+void EventStorm::RunAndCheck(const char* setting, int sanitized) {
     const std::uint64_t seed = EnvironmentNumber("ORVENNA_STORM_SEED", 20251212);
-    const int count = int(EnvironmentNumber("ORVENNA_STORM_EVENTS", kSanitized ? 25'000 : 100'000));
+    const int count =
+        int(EnvironmentNumber("ORVENNA_STORM_EVENTS", kSanitized ? sanitized : 100'000));
     const auto start = std::chrono::steady_clock::now();
     const std::string failure = Storm(seed, count);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("Event storm, seed %llu: %s, in %.1f s\n", static_cast<unsigned long long>(seed),
-                player_.Stats.Text().c_str(), seconds);
+    std::printf("Event storm%s, seed %llu: %s, in %.1f s\n", setting,
+                static_cast<unsigned long long>(seed), player_.Stats.Text().c_str(), seconds);
     ASSERT_TRUE(failure.empty()) << failure;
     EXPECT_GE(player_.Stats.Events, count);
     // The storm reaches every state and every kind of event many times over.
@@ -194,6 +201,19 @@ TEST_F(EventStorm, ManyRandomEventsKeepTheTableTheTextsAndTheWindowSound) {
     EXPECT_GT(player_.Stats.DragsOut, count / 1000);
     EXPECT_GT(player_.Stats.Keys, count / 20);
     EXPECT_GT(player_.Stats.KeyChoices, count / 1000);
+}
+
+TEST_F(EventStorm, ManyRandomEventsKeepTheTableTheTextsAndTheWindowSound) {
+    RunAndCheck("", 25'000);
+}
+
+TEST_F(EventStorm, ManyRandomEventsKeepTheWindowSoundOnABusyMachine) {
+    // Every processor kept busy, so that the window's timers fall due between events as
+    // they do on a loaded machine; the hog ends with the test, or after a quarter hour.
+    // Under the sanitizers, a shorter run keeps it within the test's time on a slow
+    // machine.
+    const TCpuHog hog(std::chrono::minutes(15));
+    RunAndCheck(" beside a processor hog", 10'000);
 }
 
 TEST_F(EventStorm, AFailureGivesTheSeedAndAShortSequenceThatStillFails) {

@@ -225,6 +225,15 @@ void TStormGenerator::Next(std::vector<TStormEvent>& events) {
     } else if (pick < 935) {
         push(Make(TStormKind::AboutTest));
     } else if (pick < 950) {
+        // A menu command comes once the hand has let go: the buttons held are released
+        // first, where the mouse is, so that no press runs on into the modal box.
+        for (const Qt::MouseButton button : kButtons) {
+            if (held_ & button) {
+                const bool moved = !events.empty();
+                push(Make(TStormKind::Release, moved ? events.back().X : X(),
+                          moved ? events.back().Y : Y(), button));
+            }
+        }
         TStormEvent about = Make(TStormKind::AboutBox);
         about.CloseBy = TCloseBy(Between(0, 2));
         const int clicks = Between(0, 3);

@@ -128,13 +128,15 @@ void TStormPlayer::CloseAboutBox(TCloseBy closeBy) {
     case TCloseBy::OkButton: {
         TButton* ok = AboutBox->OKButton;
         const QPointF centre = QPointF(ok->mapTo(AboutBox, ok->rect().center()));
+        // Press and release as one click: nothing queued meanwhile (a timer that fell
+        // due on a busy machine) comes between them.
         for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
             window_.timestamp += 1000;
             qt_handleMouseEvent(AboutBox->windowHandle(), centre, AboutBox->mapToGlobal(centre),
                                 type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
                                 Qt::LeftButton, type, Qt::NoModifier, window_.timestamp);
-            QCoreApplication::processEvents();
         }
+        QCoreApplication::processEvents();
         break;
     }
     case TCloseBy::EnterKey: {

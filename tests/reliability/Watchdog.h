@@ -19,15 +19,20 @@ class TWatchdog {
   public:
     TWatchdog(std::chrono::seconds limit, std::function<std::string()> report)
         : report_(std::move(report)), thread_([this, limit] { Watch(limit); }) {}
-    ~TWatchdog() {
+    ~TWatchdog() { Stop(); }
+    void Beat() { beats_.fetch_add(1, std::memory_order_relaxed); }
+    // Stops watching, for good: what comes after (a failure's report, which replays the
+    // events again and again) may take as long as it needs.
+    void Stop() {
         {
             std::lock_guard lock(mutex_);
             stop_ = true;
         }
         wake_.notify_all();
-        thread_.join();
+        if (thread_.joinable()) {
+            thread_.join();
+        }
     }
-    void Beat() { beats_.fetch_add(1, std::memory_order_relaxed); }
 
   private:
     void Watch(std::chrono::seconds limit) {
