@@ -53,14 +53,16 @@ std::set<std::string> Words(const std::string& list) {
 
 // --- AccessibilityBus --------------------------------------------------------------------
 
-AccessibilityBus::AccessibilityBus(const std::string& display,
-                                   const std::filesystem::path& logDirectory)
+AccessibilityBus::AccessibilityBus(
+    const std::string& display, const std::filesystem::path& logDirectory,
+    const std::vector<std::pair<std::string, std::optional<std::string>>>& environment)
     : display_(display) {
     // The daemon writes its address to descriptor 3 once it accepts connections; the
     // services it starts (the accessibility bus) inherit DISPLAY from it.
     ProcessOptions options;
     options.argv = {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=3"};
-    options.environment = {{"DISPLAY", display}};
+    options.environment = environment;
+    options.environment.push_back({"DISPLAY", display});
     options.log = logDirectory / "dbus.log";
     address_ = StartUntilReady(daemon_, options, "dbus-daemon");
 }
