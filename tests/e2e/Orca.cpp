@@ -80,8 +80,16 @@ std::string ReadAll(const std::filesystem::path& file) {
 OrcaHome::OrcaHome(const std::filesystem::path& directory) : home_(directory) {
     std::filesystem::create_directories(home_ / "runtime");
     std::filesystem::permissions(home_ / "runtime", std::filesystem::perms::owner_all);
-    // Sound goes nowhere: there may be no sound card at all.
+    // Sound goes nowhere: there may be no sound card at all. speech-dispatcher plays
+    // through PulseAudio only, unless told otherwise; the user's configuration, a copy of
+    // the system's, tells it to use ALSA.
     Write(home_ / ".asoundrc", "pcm.!default { type null }\nctl.!default { type null }\n");
+    const std::filesystem::path speech = home_ / ".config/speech-dispatcher";
+    std::filesystem::create_directories(speech);
+    std::filesystem::copy("/etc/speech-dispatcher", speech,
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::copy_symlinks);
+    std::ofstream(speech / "speechd.conf", std::ios::app) << "\nAudioOutputMethod \"alsa\"\n";
     // Orca loads this at start, after it has opened its debug file: each line is then
     // written as it comes, not in blocks.
     Write(home_ / ".local/share/orca/orca-customizations.py",
@@ -149,7 +157,8 @@ Orca::Orca(const AccessibilityBus& bus, const OrcaHome& home)
     }
 
     ProcessOptions orca;
-    orca.argv = {"/usr/bin/orca", "--debug-file", debugFile_.string()};
+    // Debian's Orca, on Debian's Python, whatever other Orca runs meanwhile.
+    orca.argv = {"/usr/bin/python3", ORVENNA_ORCA_LAUNCHER, "--debug-file", debugFile_.string()};
     orca.environment = environment;
     orca.workingDirectory = directory_;
     orca.log = directory_ / "orca.out";
