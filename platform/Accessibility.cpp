@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QMenu>
 #include <QPointer>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -623,6 +624,17 @@ class TAccessibleHelpViewer : public QAccessibleWidget {
 
 // --- Announcements ----------------------------------------------------------------------
 
+// Tells the active item of the open menu focused.
+void TellMenuFocus() {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu || !menu->activeAction()) {
+        return;
+    }
+    QAccessibleEvent event(menu, QAccessible::Focus);
+    event.setChild(int(menu->actions().indexOf(menu->activeAction())));
+    QAccessible::updateAccessibility(&event);
+}
+
 void SetDescription(QAccessibleInterface* target, const QString& text) {
     if (auto* widget = qobject_cast<QWidget*>(target->object())) {
         widget->setAccessibleDescription(text);
@@ -668,7 +680,14 @@ class TAnnouncer : public QObject {
         retry_.setSingleShot(true);
         retry_.setInterval(100);
         connect(&retry_, &QTimer::timeout, this, &TAnnouncer::Say);
+        qApp->installEventFilter(this);
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] {
+            if (Listened() && qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                QMetaObject::invokeMethod(this, &TellMenuFocus, Qt::QueuedConnection);
+            }
+        });
     }
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void Say();
 
     QStringList pending_;
@@ -676,6 +695,39 @@ class TAnnouncer : public QObject {
     bool scheduled_ = false;
     QTimer retry_;
 };
+
+bool TAnnouncer::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+        // The words were heard with their object: a reader that comes back to it
+        // later reads it without them.
+        if (QAccessibleInterface* carrier = QAccessible::accessibleInterface(carrier_);
+            carrier && carrier->isValid()) {
+            SetDescription(carrier, QString());
+        }
+        carrier_ = 0;
+        break;
+    case QEvent::Show:
+        // A menu is named by its title, which a reader says as it comes into it.
+        if (auto* menu = qobject_cast<QMenu*>(watched); menu && menu->accessibleName().isEmpty()) {
+            menu->setAccessibleName(QString(menu->title()).remove(QLatin1Char('&')));
+        }
+        break;
+    case QEvent::WindowActivate:
+    case QEvent::FocusIn:
+        // The window takes the focus back while the next menu opens, and Qt tells its
+        // control focused: the reader is sent back to the menu's item.
+        if (watched->isWidgetType() && !qobject_cast<QMenu*>(watched) && Listened() &&
+            qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            QMetaObject::invokeMethod(this, &TellMenuFocus, Qt::QueuedConnection);
+        }
+        break;
+    default:
+        break;
+    }
+    return false;
+}
 
 void TAnnouncer::Say() {
     scheduled_ = false;
@@ -786,6 +838,7 @@ void InstallAccessibility() {
         // A control that takes the keyboard focus is what a reader follows next.
         // A control that takes the keyboard focus is what a reader follows next; Qt
         // tells it focused right after this.
+        TAnnouncer::Instance();
         QObject::connect(qApp, &QApplication::focusChanged, [](QWidget*, QWidget* now) {
             if (now && Listened()) {
                 QAccessibleInterface* control = QAccessible::queryAccessibleInterface(now);

@@ -130,9 +130,10 @@ AccessibilityReader::AccessibilityReader(const AccessibilityBus& bus, long pid,
     options.environment.push_back({"PYTHONPATH", std::nullopt});
     options.log = logDirectory / "reader.log";
     commands_ = StartWithPipe(process_, options, false, "the accessibility reader");
+    // The program's first events may come before the reader says it is ready.
     if (!WaitUntil([this] {
             const auto lines = Lines();
-            return !lines.empty() && lines.front() == "ready";
+            return std::find(lines.begin(), lines.end(), "ready") != lines.end();
         })) {
         throw std::runtime_error("the accessibility reader did not start (" + process_->Status() +
                                  "):\n" + Log());

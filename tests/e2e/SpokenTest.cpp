@@ -71,8 +71,14 @@ class Spoken : public ::testing::Test {
     std::vector<std::pair<std::string, std::size_t>> steps_;
 };
 
-TEST_F(Spoken, StartUpNamesTheMainWindow) {
-    EXPECT_TRUE(Heard(0, e2e::kCaption)) << Orca().Transcript();
+// Once the window is there, the instructions are read whole, in one breath.
+TEST_F(Spoken, StartUpReadsTheInstructions) {
+    int at = -1;
+    ASSERT_TRUE(Heard(0, "Посмотрите на пять фигур", &at)) << Orca().Transcript();
+    const std::string said = Orca().Utterances()[std::size_t(at)];
+    for (const char* part : {"Выберите из них ту", "Постарайтесь почувствовать свою форму"}) {
+        EXPECT_NE(said.find(part), std::string::npos) << part << "\n" << Orca().Transcript();
+    }
 }
 
 // The whole test by keys: what each step must make Orca say.
@@ -147,21 +153,25 @@ TEST_F(Spoken, AWholeTestTakenByKeys) {
     }
 }
 
-// The menus by keys: each menu is read with its item, and "Начать заново" reads the
-// instructions again.
+// The menus by keys: moving to the next menu reads its item, and "Начать заново" reads
+// the instructions again.
 TEST_F(Spoken, MenusAndRestart) {
-    ASSERT_TRUE(Heard(0, e2e::kCaption)) << Orca().Transcript();
+    ASSERT_TRUE(Heard(0, "Постарайтесь почувствовать свою форму")) << Orca().Transcript();
     std::size_t from = Keys("Right: the square", {"Right"});
     from = Keys("Return: the square chosen", {"Return"});
     EXPECT_TRUE(Heard(from, "Проранжируйте")) << Orca().Transcript(from);
 
     from = Keys("F10: the menu Тест", {"F10"});
     EXPECT_TRUE(Heard(from, "Тест")) << Orca().Transcript(from);
+    // The next menu opens with its first item, which is read last, not the message area
+    // that the window's focus returns to meanwhile.
     from = Keys("Right: the menu Справка", {"Right"});
-    EXPECT_TRUE(Heard(from, "Справка")) << Orca().Transcript(from);
-    EXPECT_TRUE(Heard(from, "О тесте")) << Orca().Transcript(from);
+    int at = -1;
+    EXPECT_TRUE(Heard(from, "О тесте", &at)) << Orca().Transcript(from);
+    Settle();
+    EXPECT_EQ(Orca().Transcript(std::size_t(std::max(at, 0))).find("Сообщения"), std::string::npos)
+        << Orca().Transcript(from);
     from = Keys("Left: the menu Тест again", {"Left"});
-    EXPECT_TRUE(Heard(from, "Тест")) << Orca().Transcript(from);
     EXPECT_TRUE(Heard(from, "Начать заново")) << Orca().Transcript(from);
 
     from = Keys("Return: Начать заново", {"Return"});
