@@ -734,13 +734,16 @@ void TAnnouncer::Say() {
     if (pending_.isEmpty()) {
         return;
     }
-    QWidget* focus = QApplication::focusWidget();
-    if (!focus || !focus->isActiveWindow() || QApplication::activePopupWidget()) {
-        retry_.start(); // no window of ours has the keyboard yet, or a menu is open
+    if (QApplication::activePopupWidget()) {
+        retry_.start(); // a menu is open: once it has closed
         return;
     }
-    if (!Listened()) {
-        pending_.clear();
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus) {
+        return; // the window is not there yet: the words go with its first focus
+    }
+    if (!focus->isActiveWindow() || !Listened()) {
+        pending_.clear(); // no one to hear them
         return;
     }
     QAccessibleInterface* target = QAccessible::accessibleInterface(Followed());
