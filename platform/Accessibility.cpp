@@ -7,12 +7,15 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QMenu>
 #include <QPointer>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QUrl>
 #include <QWindow>
 #include <algorithm>
+#include <map>
 #include <memory>
 
 namespace {
@@ -27,7 +30,19 @@ bool Listened() {
     return Watcher() || QAccessible::isActive();
 }
 
+// The object a screen reader follows: the one last told focused.
+QAccessible::Id& Followed() {
+    static QAccessible::Id followed = 0;
+    return followed;
+}
+
+void Focusing(QAccessibleInterface* next);
+
 void Tell(QAccessibleEvent&& event) {
+    if (event.type() == QAccessible::Focus) {
+        Followed() = QAccessible::uniqueId(event.accessibleInterface());
+        Focusing(event.accessibleInterface());
+    }
     if (Watcher()) {
         Watcher()(&event);
     }
@@ -59,11 +74,11 @@ class TAccessibleItems : public QObject {
     TItemInterface* Item(int index);
 
     // Asks the source again once the event that drew has been handled, so that a
-    // screen reader hears where an event left the items, not each step on the way.
+    // screen reader hears where an event left the items, not each step on the way. The
+    // items are read after every drawing, listened to or not, so that the first change
+    // a reader hears is told against the items as they were.
     void Schedule() {
-        if (!Listened()) {
-            read_ = false; // told nothing meanwhile: read afresh when asked
-        } else if (!pending_) {
+        if (!pending_) {
             pending_ = true;
             QMetaObject::invokeMethod(this, &TAccessibleItems::Tell, Qt::QueuedConnection);
         }
@@ -108,6 +123,9 @@ class TDrawnInterface : public QAccessibleInterface {
     }
     void setText(QAccessible::Text, const QString&) override {}
 
+    // What a reader is to say of it now (see Announce); empty but for that moment.
+    QString Description;
+
   protected:
     QPointer<TAccessibleItems> items_;
 };
@@ -128,7 +146,9 @@ class TItemInterface : public TDrawnInterface {
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QString text(QAccessible::Text t) const override {
-        return t == QAccessible::Name ? Item().Name : QString();
+        return t == QAccessible::Name          ? Item().Name
+               : t == QAccessible::Description ? Description
+                                               : QString();
     }
     QRect rect() const override {
         return isValid() ? ScreenRect(items_->Area, Item().Bounds) : QRect();
@@ -188,7 +208,9 @@ class TGroupInterface : public TDrawnInterface {
         return nullptr;
     }
     QString text(QAccessible::Text t) const override {
-        return t == QAccessible::Name && isValid() ? items_->Name : QString();
+        return t == QAccessible::Name && isValid() ? items_->Name
+               : t == QAccessible::Description     ? Description
+                                                   : QString();
     }
     QRect rect() const override {
         QRect all;
@@ -600,6 +622,165 @@ class TAccessibleHelpViewer : public QAccessibleWidget {
     TLinksInterface* links_;
 };
 
+// --- Announcements ----------------------------------------------------------------------
+
+// Tells the active item of the open menu focused.
+void TellMenuFocus() {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu || !menu->activeAction()) {
+        return;
+    }
+    QAccessibleEvent event(menu, QAccessible::Focus);
+    event.setChild(int(menu->actions().indexOf(menu->activeAction())));
+    QAccessible::updateAccessibility(&event);
+}
+
+void SetDescription(QAccessibleInterface* target, const QString& text) {
+    if (auto* widget = qobject_cast<QWidget*>(target->object())) {
+        widget->setAccessibleDescription(text);
+    } else if (auto* drawn = dynamic_cast<TDrawnInterface*>(target)) {
+        drawn->Description = text;
+    }
+}
+
+// Says texts as the description of the next object a reader is told focused, which
+// it reads with the object: the control that takes the keyboard focus, an item drawn
+// on a client area, or, if nothing takes the focus, the one that has it, told focused
+// again once no menu is open (a reader passes over a focus it follows already).
+class TAnnouncer : public QObject {
+  public:
+    static TAnnouncer& Instance() {
+        static auto* announcer = new TAnnouncer(qApp);
+        return *announcer;
+    }
+    void Add(const QString& text) {
+        pending_.push_back(text);
+        if (!scheduled_) {
+            scheduled_ = true;
+            QMetaObject::invokeMethod(this, &TAnnouncer::Say, Qt::QueuedConnection);
+        }
+    }
+    // Before `next` is told focused: it takes the words waiting, and the object that
+    // took the last ones gives them back.
+    void Focusing(QAccessibleInterface* next) {
+        QAccessibleInterface* carrier = QAccessible::accessibleInterface(carrier_);
+        if (carrier && carrier != next && carrier->isValid()) {
+            SetDescription(carrier, QString());
+        }
+        carrier_ = 0;
+        if (next && !pending_.isEmpty()) {
+            SetDescription(next, pending_.join(QLatin1Char('\n')));
+            pending_.clear();
+            carrier_ = QAccessible::uniqueId(next);
+        }
+    }
+
+  private:
+    explicit TAnnouncer(QObject* parent) : QObject(parent) {
+        retry_.setSingleShot(true);
+        retry_.setInterval(100);
+        connect(&retry_, &QTimer::timeout, this, &TAnnouncer::Say);
+        qApp->installEventFilter(this);
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] {
+            if (Listened() && qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                QMetaObject::invokeMethod(this, &TellMenuFocus, Qt::QueuedConnection);
+            }
+        });
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void Say();
+
+    QStringList pending_;
+    QAccessible::Id carrier_ = 0;
+    bool scheduled_ = false;
+    QTimer retry_;
+};
+
+bool TAnnouncer::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+        // The words were heard with their object: a reader that comes back to it
+        // later reads it without them.
+        if (QAccessibleInterface* carrier = QAccessible::accessibleInterface(carrier_);
+            carrier && carrier->isValid()) {
+            SetDescription(carrier, QString());
+        }
+        carrier_ = 0;
+        break;
+    case QEvent::Show:
+        // A menu is named by its title, which a reader says as it comes into it.
+        if (auto* menu = qobject_cast<QMenu*>(watched); menu && menu->accessibleName().isEmpty()) {
+            menu->setAccessibleName(QString(menu->title()).remove(QLatin1Char('&')));
+        }
+        break;
+    case QEvent::WindowActivate:
+    case QEvent::FocusIn:
+        // The window takes the focus back while the next menu opens, and Qt tells its
+        // control focused: the reader is sent back to the menu's item.
+        if (watched->isWidgetType() && !qobject_cast<QMenu*>(watched) && Listened() &&
+            qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            QMetaObject::invokeMethod(this, &TellMenuFocus, Qt::QueuedConnection);
+        }
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void TAnnouncer::Say() {
+    scheduled_ = false;
+    if (pending_.isEmpty()) {
+        return;
+    }
+    if (QApplication::activePopupWidget()) {
+        retry_.start(); // a menu is open: once it has closed
+        return;
+    }
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus) {
+        return; // the window is not there yet: the words go with its first focus
+    }
+    if (!focus->isActiveWindow() || !Listened()) {
+        pending_.clear(); // no one to hear them
+        return;
+    }
+    QAccessibleInterface* target = QAccessible::accessibleInterface(Followed());
+    QAccessibleInterface* control = QAccessible::queryAccessibleInterface(focus);
+    if (!target || !target->isValid() || target->window() != control->window()) {
+        target = control;
+    }
+    ::Tell(QAccessibleEvent(target, QAccessible::Focus));
+}
+
+void Focusing(QAccessibleInterface* next) {
+    TAnnouncer::Instance().Focusing(next);
+}
+
+// The controls that label others (SetAccessibleLabel).
+std::map<const QObject*, QPointer<QWidget>>& Labels() {
+    static std::map<const QObject*, QPointer<QWidget>> labels;
+    return labels;
+}
+
+// A status bar whose label is another control (SetAccessibleLabel): a reader that
+// comes to it reads that control first.
+class TAccessibleStatusBar : public QAccessibleWidget {
+  public:
+    explicit TAccessibleStatusBar(QWidget* bar) : QAccessibleWidget(bar, QAccessible::StatusBar) {}
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>>
+    relations(QAccessible::Relation match) const override {
+        auto relations = QAccessibleWidget::relations(match);
+        const auto found = Labels().find(object());
+        QWidget* label = found == Labels().end() ? nullptr : found->second.data();
+        if (label && (match & QAccessible::Label)) {
+            relations.append({QAccessible::queryAccessibleInterface(label), QAccessible::Label});
+        }
+        return relations;
+    }
+};
+
 QAccessibleInterface* Factory(const QString& className, QObject* object) {
     if (className == QLatin1String("TClientArea")) {
         if (auto* area = qobject_cast<TClientArea*>(object)) {
@@ -609,6 +790,10 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
         auto* form = qobject_cast<TForm*>(object);
         if (form && Setting(form, "BorderStyle").toString() == QLatin1String("bsDialog")) {
             return new TAccessibleDialog(form);
+        }
+    } else if (className == QLatin1String("TStatusBar")) {
+        if (auto* bar = qobject_cast<QWidget*>(object)) {
+            return new TAccessibleStatusBar(bar);
         }
     } else if (className == QLatin1String("TLabel")) {
         if (auto* label = qobject_cast<TLabel*>(object)) {
@@ -639,10 +824,30 @@ void WatchAccessibility(std::function<void(QAccessibleEvent*)> watcher) {
     Watcher() = std::move(watcher);
 }
 
+void SetAccessibleLabel(QWidget* control, QWidget* label) {
+    Labels()[control] = label;
+    QObject::connect(control, &QObject::destroyed, [control] { Labels().erase(control); });
+}
+
+void Announce(const QString& text) {
+    TAnnouncer::Instance().Add(text);
+}
+
 void InstallAccessibility() {
     static bool installed = false;
     if (!installed) {
         installed = true;
         QAccessible::installFactory(Factory);
+        // A control that takes the keyboard focus is what a reader follows next.
+        // A control that takes the keyboard focus is what a reader follows next; Qt
+        // tells it focused right after this.
+        TAnnouncer::Instance();
+        QObject::connect(qApp, &QApplication::focusChanged, [](QWidget*, QWidget* now) {
+            if (now && Listened()) {
+                QAccessibleInterface* control = QAccessible::queryAccessibleInterface(now);
+                Followed() = QAccessible::uniqueId(control);
+                Focusing(control);
+            }
+        });
     }
 }

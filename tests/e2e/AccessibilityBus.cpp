@@ -53,14 +53,16 @@ std::set<std::string> Words(const std::string& list) {
 
 // --- AccessibilityBus --------------------------------------------------------------------
 
-AccessibilityBus::AccessibilityBus(const std::string& display,
-                                   const std::filesystem::path& logDirectory)
+AccessibilityBus::AccessibilityBus(
+    const std::string& display, const std::filesystem::path& logDirectory,
+    const std::vector<std::pair<std::string, std::optional<std::string>>>& environment)
     : display_(display) {
     // The daemon writes its address to descriptor 3 once it accepts connections; the
     // services it starts (the accessibility bus) inherit DISPLAY from it.
     ProcessOptions options;
     options.argv = {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=3"};
-    options.environment = {{"DISPLAY", display}};
+    options.environment = environment;
+    options.environment.push_back({"DISPLAY", display});
     options.log = logDirectory / "dbus.log";
     address_ = StartUntilReady(daemon_, options, "dbus-daemon");
 }
@@ -128,9 +130,10 @@ AccessibilityReader::AccessibilityReader(const AccessibilityBus& bus, long pid,
     options.environment.push_back({"PYTHONPATH", std::nullopt});
     options.log = logDirectory / "reader.log";
     commands_ = StartWithPipe(process_, options, false, "the accessibility reader");
+    // The program's first events may come before the reader says it is ready.
     if (!WaitUntil([this] {
             const auto lines = Lines();
-            return !lines.empty() && lines.front() == "ready";
+            return std::find(lines.begin(), lines.end(), "ready") != lines.end();
         })) {
         throw std::runtime_error("the accessibility reader did not start (" + process_->Status() +
                                  "):\n" + Log());

@@ -20,7 +20,10 @@ namespace e2e {
 // announces itself on that display. Both end with the object.
 class AccessibilityBus {
   public:
-    AccessibilityBus(const std::string& display, const std::filesystem::path& logDirectory);
+    // `environment` changes the daemon's own, which the services it starts inherit.
+    AccessibilityBus(
+        const std::string& display, const std::filesystem::path& logDirectory,
+        const std::vector<std::pair<std::string, std::optional<std::string>>>& environment = {});
     ~AccessibilityBus();
     AccessibilityBus(const AccessibilityBus&) = delete;
     AccessibilityBus& operator=(const AccessibilityBus&) = delete;

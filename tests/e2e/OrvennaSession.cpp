@@ -99,8 +99,15 @@ OrvennaSession::OrvennaSession(const LaunchOptions& options)
                            {"XDG_RUNTIME_DIR", (home_ / "runtime").string()}};
     program.workingDirectory = options.workingDirectory.empty() ? home_ : options.workingDirectory;
     program.log = temporary_->Path() / "orvenna.log";
-    if (options.screenReader) {
+    if (options.orca) {
+        orcaHome_ = std::make_unique<OrcaHome>(temporary_->Path() / "orca");
+        bus_ = std::make_unique<AccessibilityBus>(server_->Display(), temporary_->Path(),
+                                                  orcaHome_->Variables());
+        orca_ = std::make_unique<Orca>(*bus_, *orcaHome_);
+    } else if (options.screenReader) {
         bus_ = std::make_unique<AccessibilityBus>(server_->Display(), temporary_->Path());
+    }
+    if (bus_) {
         const auto bus = bus_->Environment();
         program.environment.insert(program.environment.end(), bus.begin(), bus.end());
     }
@@ -149,9 +156,13 @@ OrvennaSession::~OrvennaSession() {
         if (reader_) {
             std::cerr << "The screen reader wrote:\n" << reader_->Log() << "\n";
         }
+        if (orca_) {
+            std::cerr << "Orca said:\n" << orca_->Transcript() << orca_->Log() << "\n";
+        }
     }
     reader_.reset();
     program_.reset();
+    orca_.reset();
     manager_.reset();
 }
 

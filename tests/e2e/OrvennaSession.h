@@ -10,6 +10,7 @@
 
 #include "AccessibilityBus.h"
 #include "Harness.h"
+#include "Orca.h"
 
 namespace e2e {
 
@@ -51,6 +52,9 @@ struct LaunchOptions {
     // Whether a screen reader follows the program: a session bus of the session's own
     // with the accessibility bus on it, Qt's bridge on, and a reader (Reader()).
     bool screenReader = false;
+    // Whether Orca listens too, speaking in Russian (Speech()); it has started and spoken
+    // before the program starts. Implies screenReader.
+    bool orca = false;
     // The screen, and the window manager on it.
     Desktop desktop = {};
     // The X server's resource database while the program starts, e.g. "Xft.dpi:\t144\n".
@@ -80,6 +84,8 @@ class OrvennaSession {
     Process& Program() { return *program_; }
     // The screen reader, when the session was launched with one.
     AccessibilityReader& Reader() { return *reader_; }
+    // Orca, when the session was launched with it.
+    Orca& Speech() { return *orca_; }
     // A fresh folder that holds the program's HOME and XDG folders, and nothing else.
     const std::filesystem::path& Home() const { return home_; }
 
@@ -152,7 +158,9 @@ class OrvennaSession {
     std::unique_ptr<XConnection> connection_;
     std::unique_ptr<WindowManager> manager_;
     std::unique_ptr<Input> input_;
+    std::unique_ptr<OrcaHome> orcaHome_;
     std::unique_ptr<AccessibilityBus> bus_;
+    std::unique_ptr<Orca> orca_;
     std::unique_ptr<Process> program_;
     std::unique_ptr<AccessibilityReader> reader_;
     WindowInfo main_;
