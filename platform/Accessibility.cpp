@@ -608,6 +608,12 @@ void TLinksInterface::TopicShown() {
         return;
     }
     ::Tell(QAccessibleEvent(this, QAccessible::ObjectReorder));
+    // The new topic's text is a new object too: a reader says nothing when the focus
+    // goes to the object it is in already (and the text's caret, set to the top of the
+    // new topic, has taken it there), nor, through the desktop's bridge, when that
+    // object changes its name.
+    QAccessible::deleteAccessibleInterface(
+        QAccessible::uniqueId(QAccessible::queryAccessibleInterface(viewer_->Browser())));
     // Once the key or click that changed the topic has been handled, as it may still
     // move the focus.
     QMetaObject::invokeMethod(

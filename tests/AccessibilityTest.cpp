@@ -337,6 +337,8 @@ TEST_F(AccessibilityTest, ANewTopicHasLinksOfItsOwnAndIsToldByTheTextTakingTheFo
     QAccessibleInterface* circlesFirst = links->child(0);
     const QAccessible::Id circlesFirstId = QAccessible::uniqueId(circlesFirst);
     EXPECT_EQ(circlesFirst->text(QAccessible::Name), "квадратом");
+    QAccessible::Id textId =
+        QAccessible::uniqueId(QAccessible::queryAccessibleInterface(viewer.Browser()));
 
     struct TStep {
         const char* Name;
@@ -360,8 +362,12 @@ TEST_F(AccessibilityTest, ANewTopicHasLinksOfItsOwnAndIsToldByTheTextTakingTheFo
         step.Go();
         QCoreApplication::processEvents();
         EXPECT_EQ(viewer.Context(), step.Context);
-        // The text, named by the new topic, is told to have the focus.
+        // The text, named by the new topic and an object of its own, is told to have
+        // the focus.
         EXPECT_EQ(Told(QAccessible::Focus), QStringList({step.Title}));
+        QAccessibleInterface* text = QAccessible::queryAccessibleInterface(viewer.Browser());
+        EXPECT_EQ(QAccessible::accessibleInterface(textId), nullptr);
+        textId = QAccessible::uniqueId(text);
         // The links are objects of the new topic's: none keeps the place of an old one.
         EXPECT_EQ(QAccessible::accessibleInterface(circlesFirstId), nullptr);
         ASSERT_GE(links->childCount(), 1);
