@@ -82,6 +82,26 @@ OrcaHome::OrcaHome(const std::filesystem::path& directory) : home_(directory) {
     std::filesystem::permissions(home_ / "runtime", std::filesystem::perms::owner_all);
     // Sound goes nowhere: there may be no sound card at all.
     Write(home_ / ".asoundrc", "pcm.!default { type null }\nctl.!default { type null }\n");
+    // speech-dispatcher's own audio goes to ALSA's default device, the null one above:
+    // its default, PulseAudio, is not there, and then no module ever finishes speaking,
+    // so that Orca waits for it and says nothing more. This file takes the place of the
+    // system's, whose other settings it repeats.
+    Write(home_ / ".config/speech-dispatcher/speechd.conf",
+          "LogLevel 3\n"
+          "DefaultVolume 100\n"
+          "AudioOutputMethod \"alsa\"\n"
+          "AudioALSADevice \"default\"\n"
+          "SymbolsPreproc \"char\"\n"
+          "SymbolsPreprocFile \"gender-neutral.dic\"\n"
+          "SymbolsPreprocFile \"font-variants.dic\"\n"
+          "SymbolsPreprocFile \"symbols.dic\"\n"
+          "SymbolsPreprocFile \"emojis.dic\"\n"
+          "SymbolsPreprocFile \"orca.dic\"\n"
+          "SymbolsPreprocFile \"orca-chars.dic\"\n"
+          "AddModule \"espeak-ng\" \"sd_espeak-ng\" "
+          "\"/etc/speech-dispatcher/modules/espeak-ng.conf\"\n"
+          "DefaultModule espeak-ng\n"
+          "DefaultLanguage \"ru\"\n");
     // Orca loads this at start, after it has opened its debug file: each line is then
     // written as it comes, not in blocks.
     Write(home_ / ".local/share/orca/orca-customizations.py",
