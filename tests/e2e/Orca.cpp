@@ -1,6 +1,7 @@
 // Orca on the test's own desktop, and what it speaks.
 #include "Orca.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -168,9 +169,18 @@ Orca::Orca(const AccessibilityBus& bus, const OrcaHome& home)
                                  "):\n" + Log());
     }
 
+    // Orca will not start while another Orca of the same user runs, which it asks pgrep
+    // for; tests that run side by side each have a desktop of their own, so its pgrep
+    // finds none.
+    const std::filesystem::path bin = directory_ / "bin";
+    Write(bin / "pgrep", "#!/bin/sh\nexit 1\n");
+    std::filesystem::permissions(bin / "pgrep", std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
     ProcessOptions orca;
     orca.argv = {"/usr/bin/orca", "--debug-file", debugFile_.string()};
     orca.environment = environment;
+    orca.environment.push_back(
+        {"PATH", bin.string() + ":" + (path ? path : "/usr/local/bin:/usr/bin:/bin")});
     orca.workingDirectory = directory_;
     orca.log = directory_ / "orca.out";
     orca_ = std::make_unique<Process>(orca);
