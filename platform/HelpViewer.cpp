@@ -138,9 +138,11 @@ THelpViewer::THelpViewer(const QFont& face)
     browser_->setObjectName(QStringLiteral("HelpText"));
     browser_->setOpenLinks(false);
     browser_->setOpenExternalLinks(false);
-    // A caret that the arrow keys move, so that the text can be read line by line; Tab
-    // still goes from link to link.
+    // A caret that the arrow keys move, so that a screen reader reads the text line by
+    // line; Tab still goes from link to link. It is not drawn: the window looks, and
+    // stays still, as it did without one.
     browser_->setTextInteractionFlags(Qt::TextBrowserInteraction | Qt::TextSelectableByKeyboard);
+    browser_->setCursorWidth(0);
     browser_->document()->setDefaultStyleSheet(
         QStringLiteral("h2 { font-size: large; margin-bottom: 8px; } h3 { margin-top: 12px; } "
                        "p, li { margin-bottom: 6px; }"));
