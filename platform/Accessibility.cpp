@@ -357,6 +357,17 @@ class TAccessibleLabel : public QAccessibleWidget {
             }
             return name.trimmed();
         }
+        if (t == QAccessible::Description && Label()->IsLink()) {
+            // What labels the link, for readers that speak a link's name and description
+            // but look for no label of a link.
+            QStringList labels;
+            for (const auto& [label, relation] : relations(QAccessible::Label)) {
+                labels << label->text(QAccessible::Name);
+            }
+            if (!labels.isEmpty()) {
+                return labels.join(QLatin1Char(' '));
+            }
+        }
         return QAccessibleWidget::text(t);
     }
     // A label is the label of its buddy, which is labelled by it (QAccessibleWidget

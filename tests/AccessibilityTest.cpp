@@ -223,6 +223,8 @@ TEST_F(AccessibilityTest, TheAboutBoxsLabelsNameTheirLinksWithoutTheColonSpeechW
         ASSERT_EQ(labelledBy.size(), 1);
         EXPECT_EQ(labelledBy.front().first, label);
         EXPECT_EQ(link->text(QAccessible::Name), c.Link->Caption()) << "a link keeps its text";
+        // Described by its label too, for readers that read no label of a link.
+        EXPECT_EQ(link->text(QAccessible::Description), c.Spoken);
     }
 }
 

@@ -125,4 +125,23 @@ TEST_F(HelpSpoken, ATopicIsHeardByLineAndEachLinkAndTopicReachedByKeysIsNamed) {
     EXPECT_TRUE(Heard(from, "Треугольник")) << Orca().Transcript(from);
 }
 
+// The about box's links are read with their labels.
+TEST_F(HelpSpoken, TheAboutBoxsLinksAreHeardWithTheirLabels) {
+    ASSERT_TRUE(Heard(0, e2e::kCaption)) << Orca().Transcript();
+    Keys("F10, Right, Down, Return: Справка, О программе", {"F10"});
+    ASSERT_TRUE(e2e::WaitUntil([&] { return !Session().OpenMenus().empty(); }));
+    Session().User().Keys({"Right"});
+    ASSERT_TRUE(e2e::WaitUntil([&] { return Session().OpenMenus().size() == 1; }));
+    Session().User().Keys({"Down", "Return"});
+    ASSERT_TRUE(Session().WaitForWindowTitled("О программе").has_value());
+    ASSERT_TRUE(Heard(steps_.back().second, "OK")) << Orca().Transcript(steps_.back().second);
+    for (const char* label : {"URL", "E-Mail"}) {
+        const std::size_t from = Keys(std::string("Tab: ") + label, {"Tab"});
+        EXPECT_TRUE(Heard(from, label)) << Orca().Transcript(from);
+        Settle();
+        EXPECT_FALSE(Said(from, std::string(label) + " :")) << "the label's colon read out\n"
+                                                            << Orca().Transcript(from);
+    }
+}
+
 } // namespace
