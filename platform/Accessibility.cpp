@@ -11,9 +11,11 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextLayout>
+#include <QTimer>
 #include <QUrl>
 #include <QWindow>
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <tuple>
 
@@ -29,7 +31,19 @@ bool Listened() {
     return Watcher() || QAccessible::isActive();
 }
 
+// The object a screen reader follows: the one last told focused.
+QAccessible::Id& Followed() {
+    static QAccessible::Id followed = 0;
+    return followed;
+}
+
+void Focusing(QAccessibleInterface* next);
+
 void Tell(QAccessibleEvent&& event) {
+    if (event.type() == QAccessible::Focus) {
+        Followed() = QAccessible::uniqueId(event.accessibleInterface());
+        Focusing(event.accessibleInterface());
+    }
     if (Watcher()) {
         Watcher()(&event);
     }
@@ -61,11 +75,11 @@ class TAccessibleItems : public QObject {
     TItemInterface* Item(int index);
 
     // Asks the source again once the event that drew has been handled, so that a
-    // screen reader hears where an event left the items, not each step on the way.
+    // screen reader hears where an event left the items, not each step on the way. The
+    // items are read after every drawing, listened to or not, so that the first change
+    // a reader hears is told against the items as they were.
     void Schedule() {
-        if (!Listened()) {
-            read_ = false; // told nothing meanwhile: read afresh when asked
-        } else if (!pending_) {
+        if (!pending_) {
             pending_ = true;
             QMetaObject::invokeMethod(this, &TAccessibleItems::Tell, Qt::QueuedConnection);
         }
@@ -110,6 +124,9 @@ class TDrawnInterface : public QAccessibleInterface {
     }
     void setText(QAccessible::Text, const QString&) override {}
 
+    // What a reader is to say of it now (see Announce); empty but for that moment.
+    QString Description;
+
   protected:
     QPointer<TAccessibleItems> items_;
 };
@@ -130,7 +147,9 @@ class TItemInterface : public TDrawnInterface {
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QString text(QAccessible::Text t) const override {
-        return t == QAccessible::Name ? Item().Name : QString();
+        return t == QAccessible::Name          ? Item().Name
+               : t == QAccessible::Description ? Description
+                                               : QString();
     }
     QRect rect() const override {
         return isValid() ? ScreenRect(items_->Area, Item().Bounds) : QRect();
@@ -190,7 +209,9 @@ class TGroupInterface : public TDrawnInterface {
         return nullptr;
     }
     QString text(QAccessible::Text t) const override {
-        return t == QAccessible::Name && isValid() ? items_->Name : QString();
+        return t == QAccessible::Name && isValid() ? items_->Name
+               : t == QAccessible::Description     ? Description
+                                                   : QString();
     }
     QRect rect() const override {
         QRect all;
@@ -841,6 +862,111 @@ class TAccessibleHelpViewer : public QAccessibleWidget {
     TLinksInterface* links_;
 };
 
+// --- Announcements ----------------------------------------------------------------------
+
+void SetDescription(QAccessibleInterface* target, const QString& text) {
+    if (auto* widget = qobject_cast<QWidget*>(target->object())) {
+        widget->setAccessibleDescription(text);
+    } else if (auto* drawn = dynamic_cast<TDrawnInterface*>(target)) {
+        drawn->Description = text;
+    }
+}
+
+// Says texts as the description of the next object a reader is told focused, which
+// it reads with the object: the control that takes the keyboard focus, an item drawn
+// on a client area, or, if nothing takes the focus, the one that has it, told focused
+// again once no menu is open (a reader passes over a focus it follows already).
+class TAnnouncer : public QObject {
+  public:
+    static TAnnouncer& Instance() {
+        static auto* announcer = new TAnnouncer(qApp);
+        return *announcer;
+    }
+    void Add(const QString& text) {
+        pending_.push_back(text);
+        if (!scheduled_) {
+            scheduled_ = true;
+            QMetaObject::invokeMethod(this, &TAnnouncer::Say, Qt::QueuedConnection);
+        }
+    }
+    // Before `next` is told focused: it takes the words waiting, and the object that
+    // took the last ones gives them back.
+    void Focusing(QAccessibleInterface* next) {
+        QAccessibleInterface* carrier = QAccessible::accessibleInterface(carrier_);
+        if (carrier && carrier != next && carrier->isValid()) {
+            SetDescription(carrier, QString());
+        }
+        carrier_ = 0;
+        if (next && !pending_.isEmpty()) {
+            SetDescription(next, pending_.join(QLatin1Char('\n')));
+            pending_.clear();
+            carrier_ = QAccessible::uniqueId(next);
+        }
+    }
+
+  private:
+    explicit TAnnouncer(QObject* parent) : QObject(parent) {
+        retry_.setSingleShot(true);
+        retry_.setInterval(100);
+        connect(&retry_, &QTimer::timeout, this, &TAnnouncer::Say);
+    }
+    void Say();
+
+    QStringList pending_;
+    QAccessible::Id carrier_ = 0;
+    bool scheduled_ = false;
+    QTimer retry_;
+};
+
+void TAnnouncer::Say() {
+    scheduled_ = false;
+    if (pending_.isEmpty()) {
+        return;
+    }
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || !focus->isActiveWindow() || QApplication::activePopupWidget()) {
+        retry_.start(); // no window of ours has the keyboard yet, or a menu is open
+        return;
+    }
+    if (!Listened()) {
+        pending_.clear();
+        return;
+    }
+    QAccessibleInterface* target = QAccessible::accessibleInterface(Followed());
+    QAccessibleInterface* control = QAccessible::queryAccessibleInterface(focus);
+    if (!target || !target->isValid() || target->window() != control->window()) {
+        target = control;
+    }
+    ::Tell(QAccessibleEvent(target, QAccessible::Focus));
+}
+
+void Focusing(QAccessibleInterface* next) {
+    TAnnouncer::Instance().Focusing(next);
+}
+
+// The controls that label others (SetAccessibleLabel).
+std::map<const QObject*, QPointer<QWidget>>& Labels() {
+    static std::map<const QObject*, QPointer<QWidget>> labels;
+    return labels;
+}
+
+// A status bar whose label is another control (SetAccessibleLabel): a reader that
+// comes to it reads that control first.
+class TAccessibleStatusBar : public QAccessibleWidget {
+  public:
+    explicit TAccessibleStatusBar(QWidget* bar) : QAccessibleWidget(bar, QAccessible::StatusBar) {}
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>>
+    relations(QAccessible::Relation match) const override {
+        auto relations = QAccessibleWidget::relations(match);
+        const auto found = Labels().find(object());
+        QWidget* label = found == Labels().end() ? nullptr : found->second.data();
+        if (label && (match & QAccessible::Label)) {
+            relations.append({QAccessible::queryAccessibleInterface(label), QAccessible::Label});
+        }
+        return relations;
+    }
+};
+
 QAccessibleInterface* Factory(const QString& className, QObject* object) {
     if (className == QLatin1String("TClientArea")) {
         if (auto* area = qobject_cast<TClientArea*>(object)) {
@@ -850,6 +976,10 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
         auto* form = qobject_cast<TForm*>(object);
         if (form && Setting(form, "BorderStyle").toString() == QLatin1String("bsDialog")) {
             return new TAccessibleDialog(form);
+        }
+    } else if (className == QLatin1String("TStatusBar")) {
+        if (auto* bar = qobject_cast<QWidget*>(object)) {
+            return new TAccessibleStatusBar(bar);
         }
     } else if (className == QLatin1String("TLabel")) {
         if (auto* label = qobject_cast<TLabel*>(object)) {
@@ -884,10 +1014,29 @@ void WatchAccessibility(std::function<void(QAccessibleEvent*)> watcher) {
     Watcher() = std::move(watcher);
 }
 
+void SetAccessibleLabel(QWidget* control, QWidget* label) {
+    Labels()[control] = label;
+    QObject::connect(control, &QObject::destroyed, [control] { Labels().erase(control); });
+}
+
+void Announce(const QString& text) {
+    TAnnouncer::Instance().Add(text);
+}
+
 void InstallAccessibility() {
     static bool installed = false;
     if (!installed) {
         installed = true;
         QAccessible::installFactory(Factory);
+        // A control that takes the keyboard focus is what a reader follows next.
+        // A control that takes the keyboard focus is what a reader follows next; Qt
+        // tells it focused right after this.
+        QObject::connect(qApp, &QApplication::focusChanged, [](QWidget*, QWidget* now) {
+            if (now && Listened()) {
+                QAccessibleInterface* control = QAccessible::queryAccessibleInterface(now);
+                Followed() = QAccessible::uniqueId(control);
+                Focusing(control);
+            }
+        });
     }
 }

@@ -37,5 +37,16 @@ std::vector<TAccessibleItem> ToldAccessibleItems(const TClientArea* area);
 // an empty function ends it.
 void WatchAccessibility(std::function<void(QAccessibleEvent*)> watcher);
 
+// Has a screen reader say `text` with the next object it is told focused, as that
+// object's description: the control that takes the keyboard focus or an item drawn on a
+// client area. If nothing takes the focus in the event being handled, the object that
+// has it is told focused again once no menu is open, which a reader that had followed a
+// menu speaks. The description is taken back when the focus moves on.
+void Announce(const QString& text);
+
+// Makes `label` the control that labels `control` (a status bar) for a screen reader,
+// which reads what the label shows when it comes to the control.
+void SetAccessibleLabel(QWidget* control, QWidget* label);
+
 // Registers the layer's accessible interfaces with Qt; the application does it once.
 void InstallAccessibility();

@@ -56,7 +56,8 @@ std::vector<TAccessibleItem> DescribeFigures() {
     for (int i = 1; i <= 5; ++i) {
         const TFigure& figure = Figures[i];
         TAccessibleItem item;
-        item.Name = TestDone ? QString(figure.Title) + " — " + FigureName(figure.Kind)
+        // Said aloud: a rank and a name, with no punctuation between them to be read out.
+        item.Name = TestDone ? QString(figure.Title) + " " + FigureName(figure.Kind)
                              : QString(figure.Title);
         // The box with the title below it.
         item.Bounds = figure.Bounds;
@@ -72,11 +73,31 @@ std::vector<TAccessibleItem> DescribeFigures() {
     return items;
 }
 
+// What the messages say now, for a screen reader to say aloud.
+QString Messages() {
+    return Form1->Memo1->toPlainText().trimmed();
+}
+
+// What a screen reader says after a choice: the figure taken and what to do next. The
+// result it reads from the messages, which label the status bar that has the focus then.
+void SayChoice() {
+    if (TestDone) {
+        return;
+    }
+    const int chosen = NextRank - 1;
+    const QString taken = "Выбран " + QString(Figures[Ranking[chosen]].Title) + ".";
+    static const char* const kLeft[] = {"", "Осталось выбрать одну фигуру.",
+                                        "Осталось выбрать две фигуры.",
+                                        "Осталось выбрать три фигуры."};
+    Announce(chosen == 1 ? taken + "\n" + Messages() : taken + " " + kLeft[5 - chosen]);
+}
+
 } // namespace
 
 TForm1::TForm1(QWidget* Owner) : TForm(Owner) {
     setupUi(this);
     SetAccessibleItems(Client, "Фигуры", DescribeFigures);
+    SetAccessibleLabel(StatusBar1, Memo1);
 }
 
 void TForm1::FormCreate(TObject*) {
@@ -101,6 +122,7 @@ void TForm1::N1Click(TObject*) {
     Form1->Memo1->Lines->Add("Не занимайтесь никаким логическим анализом, не раздумывайте "
                              "долго. Постарайтесь почувствовать свою форму.");
     Form1->StatusBar1->Panels[0]->Text = "Для выбора фигуры щелкните на ней мышью";
+    Announce(Messages());
 }
 
 void TForm1::FormMouseMove(TObject*, TShiftState, int X, int Y) {
@@ -172,6 +194,7 @@ void TForm1::FormMouseUp(TObject*, TMouseButton, TShiftState, int, int) {
         ArrangeByRank();
         DrawFigures(Form1->Canvas);
     }
+    SayChoice();
 }
 
 void TForm1::FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {

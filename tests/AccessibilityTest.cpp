@@ -106,8 +106,13 @@ TEST_F(AccessibilityTest, TheFigureAreaIsAGroupOfFiveFiguresBesideTheNamedMessag
     EXPECT_EQ(memo->text(QAccessible::Name), "Сообщения");
     QAccessibleInterface* status = area->child(2);
     EXPECT_EQ(status->object(), Form1->StatusBar1);
-    EXPECT_EQ(status->text(QAccessible::Name), "Строка состояния");
+    // Its role says what it is; its label is the message area, which a reader reads
+    // when the status bar takes the focus (as it does when the result is shown).
+    EXPECT_EQ(status->text(QAccessible::Name), "");
     EXPECT_EQ(status->role(), QAccessible::StatusBar);
+    const auto labels = status->relations(QAccessible::Label);
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels.front().first, memo);
 }
 
 TEST_F(AccessibilityTest, TheHighlightAChoiceAndTheResultAreEachTold) {
@@ -146,8 +151,8 @@ TEST_F(AccessibilityTest, TheHighlightAChoiceAndTheResultAreEachTold) {
     for (const int figure : {5, 1, 2, 4}) {
         Choose(figure);
     }
-    EXPECT_EQ(Names(group), QStringList({"1 — Круг", "2 — Зигзаг", "3 — Квадрат", "4 — Треугольник",
-                                         "5 — Прямоугольник"}));
+    EXPECT_EQ(Names(group),
+              QStringList({"1 Круг", "2 Зигзаг", "3 Квадрат", "4 Треугольник", "5 Прямоугольник"}));
     for (const QString& name : Names(group)) {
         EXPECT_TRUE(Told(QAccessible::NameChanged).contains(name)) << name.toStdString();
     }

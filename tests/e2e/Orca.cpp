@@ -1,7 +1,6 @@
 // Orca on the test's own desktop, and what it speaks.
 #include "Orca.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -81,28 +80,16 @@ std::string ReadAll(const std::filesystem::path& file) {
 OrcaHome::OrcaHome(const std::filesystem::path& directory) : home_(directory) {
     std::filesystem::create_directories(home_ / "runtime");
     std::filesystem::permissions(home_ / "runtime", std::filesystem::perms::owner_all);
-    // Sound goes nowhere: there may be no sound card at all.
+    // Sound goes nowhere: there may be no sound card at all. speech-dispatcher plays
+    // through PulseAudio only, unless told otherwise; the user's configuration, a copy of
+    // the system's, tells it to use ALSA.
     Write(home_ / ".asoundrc", "pcm.!default { type null }\nctl.!default { type null }\n");
-    // speech-dispatcher's own audio goes to ALSA's default device, the null one above:
-    // its default, PulseAudio, is not there, and then no module ever finishes speaking,
-    // so that Orca waits for it and says nothing more. This file takes the place of the
-    // system's, whose other settings it repeats.
-    Write(home_ / ".config/speech-dispatcher/speechd.conf",
-          "LogLevel 3\n"
-          "DefaultVolume 100\n"
-          "AudioOutputMethod \"alsa\"\n"
-          "AudioALSADevice \"default\"\n"
-          "SymbolsPreproc \"char\"\n"
-          "SymbolsPreprocFile \"gender-neutral.dic\"\n"
-          "SymbolsPreprocFile \"font-variants.dic\"\n"
-          "SymbolsPreprocFile \"symbols.dic\"\n"
-          "SymbolsPreprocFile \"emojis.dic\"\n"
-          "SymbolsPreprocFile \"orca.dic\"\n"
-          "SymbolsPreprocFile \"orca-chars.dic\"\n"
-          "AddModule \"espeak-ng\" \"sd_espeak-ng\" "
-          "\"/etc/speech-dispatcher/modules/espeak-ng.conf\"\n"
-          "DefaultModule espeak-ng\n"
-          "DefaultLanguage \"ru\"\n");
+    const std::filesystem::path speech = home_ / ".config/speech-dispatcher";
+    std::filesystem::create_directories(speech);
+    std::filesystem::copy("/etc/speech-dispatcher", speech,
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::copy_symlinks);
+    std::ofstream(speech / "speechd.conf", std::ios::app) << "\nAudioOutputMethod \"alsa\"\n";
     // Orca loads this at start, after it has opened its debug file: each line is then
     // written as it comes, not in blocks.
     Write(home_ / ".local/share/orca/orca-customizations.py",
@@ -169,18 +156,10 @@ Orca::Orca(const AccessibilityBus& bus, const OrcaHome& home)
                                  "):\n" + Log());
     }
 
-    // Orca will not start while another Orca of the same user runs, which it asks pgrep
-    // for; tests that run side by side each have a desktop of their own, so its pgrep
-    // finds none.
-    const std::filesystem::path bin = directory_ / "bin";
-    Write(bin / "pgrep", "#!/bin/sh\nexit 1\n");
-    std::filesystem::permissions(bin / "pgrep", std::filesystem::perms::owner_all);
-    const char* path = std::getenv("PATH");
     ProcessOptions orca;
-    orca.argv = {"/usr/bin/orca", "--debug-file", debugFile_.string()};
+    // Debian's Orca, on Debian's Python, whatever other Orca runs meanwhile.
+    orca.argv = {"/usr/bin/python3", ORVENNA_ORCA_LAUNCHER, "--debug-file", debugFile_.string()};
     orca.environment = environment;
-    orca.environment.push_back(
-        {"PATH", bin.string() + ":" + (path ? path : "/usr/local/bin:/usr/bin:/bin")});
     orca.workingDirectory = directory_;
     orca.log = directory_ / "orca.out";
     orca_ = std::make_unique<Process>(orca);

@@ -57,6 +57,8 @@ class Orca {
     std::string Transcript(std::size_t from = 0) const;
     // Orca's and speech-dispatcher's own output, for failure messages.
     std::string Log() const;
+    // Orca's debug file: every event it was told and what it made of it.
+    const std::filesystem::path& DebugFile() const { return debugFile_; }
 
   private:
     // Reads what Orca has added to its debug file since the last call.

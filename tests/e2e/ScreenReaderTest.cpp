@@ -39,7 +39,7 @@ const AccessibleNode* Figures(const AccessibleNode& tree) {
 }
 
 std::string StatusText(const AccessibleNode& tree) {
-    const AccessibleNode* bar = tree.Find("status bar", "Строка состояния");
+    const AccessibleNode* bar = tree.Find("status bar", "");
     return bar && !bar->children.empty() ? bar->children.front().name : std::string();
 }
 
@@ -175,8 +175,8 @@ TEST_F(ScreenReader, FollowsAWholeTestTakenByKeysAlone) {
     }
 
     // The result: the text, the status, and the figures renamed by rank in their new order.
-    const std::vector<std::string> ranks = {"1 — Круг", "2 — Квадрат", "3 — Зигзаг",
-                                            "4 — Треугольник", "5 — Прямоугольник"};
+    const std::vector<std::string> ranks = {"1 Круг", "2 Квадрат", "3 Зигзаг", "4 Треугольник",
+                                            "5 Прямоугольник"};
     EXPECT_TRUE(ToldText(from, kResultStart));
     for (const std::string& rank : ranks) {
         EXPECT_TRUE(Told(from, "object:property-change:accessible-name", rank)) << rank;
@@ -193,7 +193,7 @@ TEST_F(ScreenReader, FollowsAWholeTestTakenByKeysAlone) {
 
     // Enter on the circle, first now, opens its help topic in a frame of its own.
     from = Keys("Home", {"Home"});
-    EXPECT_TRUE(Told(from, "focus:", "1 — Круг"));
+    EXPECT_TRUE(Told(from, "focus:", "1 Круг"));
     Keys("Return: the circle's help topic", {"Return"});
     const bool shown = Reader().WaitForTree(
         [](const AccessibleNode& t) {

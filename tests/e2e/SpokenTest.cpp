@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <iostream>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -72,6 +73,102 @@ class Spoken : public ::testing::Test {
 
 TEST_F(Spoken, StartUpNamesTheMainWindow) {
     EXPECT_TRUE(Heard(0, e2e::kCaption)) << Orca().Transcript();
+}
+
+// The whole test by keys: what each step must make Orca say.
+TEST_F(Spoken, AWholeTestTakenByKeys) {
+    // The instructions, whole, once the window is there.
+    int at = -1;
+    EXPECT_TRUE(Heard(0, "Посмотрите на пять фигур", &at)) << Orca().Transcript();
+    EXPECT_TRUE(Heard(std::size_t(std::max(at, 0)), "Постарайтесь почувствовать свою форму"))
+        << Orca().Transcript();
+
+    // Every key that moves the highlight names the figure, the first one too.
+    const std::pair<std::string, std::string> moves[] = {
+        {"Right", "Квадрат"},     {"Right", "Треугольник"}, {"Right", "Круг"},
+        {"Left", "Треугольник"},  {"End", "Зигзаг"},        {"Home", "Квадрат"},
+        {"Right", "Треугольник"}, {"Right", "Круг"}};
+    for (const auto& [key, figure] : moves) {
+        const std::size_t from = Keys(key + ": " + figure, {key});
+        EXPECT_TRUE(Heard(from, figure)) << key << " to " << figure << "\n"
+                                         << Orca().Transcript(from);
+    }
+
+    // A choice names the figure; the first brings the ranking instructions, the later
+    // ones the number of figures left.
+    std::size_t from = Keys("Return: the circle chosen first", {"Return"});
+    EXPECT_TRUE(Heard(from, "Выбран Круг")) << Orca().Transcript(from);
+    EXPECT_TRUE(Heard(from, "Проранжируйте оставшиеся фигуры")) << Orca().Transcript(from);
+    EXPECT_TRUE(Heard(from, "будет явно не вашей формой")) << Orca().Transcript(from);
+    const std::tuple<std::string, std::string, std::string> choices[] = {
+        {"Home", "Квадрат", "Осталось выбрать три фигуры"},
+        {"End", "Зигзаг", "Осталось выбрать две фигуры"},
+        {"Home", "Треугольник", "Осталось выбрать одну фигуру"}};
+    for (const auto& [key, figure, left] : choices) {
+        from = Keys(key + ": " + figure, {key});
+        EXPECT_TRUE(Heard(from, figure)) << Orca().Transcript(from);
+        from = Keys("Return: " + figure + " chosen", {"Return"});
+        EXPECT_TRUE(Heard(from, "Выбран " + figure)) << Orca().Transcript(from);
+        EXPECT_TRUE(Heard(from, left)) << Orca().Transcript(from);
+    }
+
+    // The fifth choice: the result, whole, before anything else.
+    from = Keys("Home: the rectangle, the last", {"Home"});
+    EXPECT_TRUE(Heard(from, "Прямоугольник")) << Orca().Transcript(from);
+    from = Keys("Return: the rectangle chosen, the result", {"Return"});
+    EXPECT_TRUE(Heard(from, "Вы поместили на первое место Круг, это - Ваша основная фигура", &at))
+        << Orca().Transcript(from);
+    // Orca echoes the key first.
+    const std::vector<std::string> said = Orca().Utterances();
+    for (std::size_t k = from; k < std::size_t(std::max(at, 0)) && k < said.size(); ++k) {
+        EXPECT_EQ(said[k].rfind("return", 0), 0u) << "said before the result: " << said[k];
+    }
+    // In one breath, to its end; then the status line.
+    const std::string result = at >= 0 ? said[std::size_t(at)] : std::string();
+    for (const char* part : {"Остальные четыре фигуры", "наибольшие трудности"}) {
+        EXPECT_NE(result.find(part), std::string::npos) << part << "\n" << Orca().Transcript(from);
+    }
+    EXPECT_TRUE(Heard(std::size_t(std::max(at, 0)), "Для просмотра информации о фигуре"))
+        << Orca().Transcript(from);
+
+    // The ranked figures, with the same keys, by rank and name.
+    const std::pair<std::string, std::string> ranked[] = {{"Home", "1 Круг"},
+                                                          {"Right", "2 Квадрат"},
+                                                          {"Right", "3 Зигзаг"},
+                                                          {"End", "5 Прямоугольник"}};
+    for (const auto& [key, figure] : ranked) {
+        from = Keys(key + ": " + figure, {key});
+        EXPECT_TRUE(Heard(from, figure)) << key << " to " << figure << "\n"
+                                         << Orca().Transcript(from);
+    }
+    for (const std::string& said : Orca().Utterances()) {
+        EXPECT_EQ(said.find("—"), std::string::npos) << said;
+        EXPECT_EQ(said.find("Строка состояния строка состояния"), std::string::npos) << said;
+    }
+}
+
+// The menus by keys: each menu is read with its item, and "Начать заново" reads the
+// instructions again.
+TEST_F(Spoken, MenusAndRestart) {
+    ASSERT_TRUE(Heard(0, e2e::kCaption)) << Orca().Transcript();
+    std::size_t from = Keys("Right: the square", {"Right"});
+    from = Keys("Return: the square chosen", {"Return"});
+    EXPECT_TRUE(Heard(from, "Проранжируйте")) << Orca().Transcript(from);
+
+    from = Keys("F10: the menu Тест", {"F10"});
+    EXPECT_TRUE(Heard(from, "Тест")) << Orca().Transcript(from);
+    from = Keys("Right: the menu Справка", {"Right"});
+    EXPECT_TRUE(Heard(from, "Справка")) << Orca().Transcript(from);
+    EXPECT_TRUE(Heard(from, "О тесте")) << Orca().Transcript(from);
+    from = Keys("Left: the menu Тест again", {"Left"});
+    EXPECT_TRUE(Heard(from, "Тест")) << Orca().Transcript(from);
+    EXPECT_TRUE(Heard(from, "Начать заново")) << Orca().Transcript(from);
+
+    from = Keys("Return: Начать заново", {"Return"});
+    EXPECT_TRUE(Heard(from, "Посмотрите на пять фигур")) << Orca().Transcript(from);
+    EXPECT_TRUE(Heard(from, "Постарайтесь почувствовать свою форму")) << Orca().Transcript(from);
+    from = Keys("Right: the square again", {"Right"});
+    EXPECT_TRUE(Heard(from, "Квадрат")) << Orca().Transcript(from);
 }
 
 } // namespace
