@@ -11,12 +11,14 @@
 #include <QPointer>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextLayout>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -367,11 +369,39 @@ class TAccessibleLabel : public QAccessibleWidget {
     QAccessible::Role role() const override {
         return Label()->IsLink() ? QAccessible::Link : QAccessible::StaticText;
     }
+    // The name is the caption as it is spoken: a caption that labels another control
+    // ends in a colon on the screen ("URL :"), which speech would read out.
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name) {
-            return Label()->text();
+            QString name = Label()->text();
+            if (Label()->buddy() && name.endsWith(QLatin1Char(':'))) {
+                name.chop(1);
+            }
+            return name.trimmed();
+        }
+        if (t == QAccessible::Description && Label()->IsLink()) {
+            // What labels the link, for readers that speak a link's name and description
+            // but look for no label of a link.
+            QStringList labels;
+            for (const auto& [label, relation] : relations(QAccessible::Label)) {
+                labels << label->text(QAccessible::Name);
+            }
+            if (!labels.isEmpty()) {
+                return labels.join(QLatin1Char(' '));
+            }
         }
         return QAccessibleWidget::text(t);
+    }
+    // A label is the label of its buddy, which is labelled by it (QAccessibleWidget
+    // finds the latter).
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>>
+    relations(QAccessible::Relation match) const override {
+        auto relations = QAccessibleWidget::relations(match);
+        if ((match & QAccessible::Labelled) && Label()->buddy()) {
+            relations.append(
+                {QAccessible::queryAccessibleInterface(Label()->buddy()), QAccessible::Labelled});
+        }
+        return relations;
     }
     QStringList actionNames() const override {
         return Label()->IsLink() ? QStringList{pressAction()} : QAccessibleWidget::actionNames();
@@ -488,17 +518,27 @@ class TLinksInterface : public QAccessibleInterface {
     THelpViewer* Viewer() const { return viewer_; }
     // Tells the focus moving to the link Tab selected.
     void SelectionChanged();
+    // A new topic has its own links: the objects of the last topic's go, so that no
+    // reader hears a link of the new topic under the name of an old one; and the text,
+    // named by the new topic, is told to have the focus, if it has, so that the topic is
+    // heard.
+    void TopicShown();
 
   private:
+    void ForgetLinks();
+
     QPointer<THelpViewer> viewer_;
     mutable std::vector<TLinkInterface*> links_;
     int told_ = -1;
+    std::unique_ptr<QObject> connections_ = std::make_unique<QObject>();
 };
 
 class TLinkInterface : public QAccessibleInterface, public QAccessibleActionInterface {
   public:
     TLinkInterface(TLinksInterface* group, int index) : group_(group), index_(index) {}
-    bool isValid() const override { return group_->isValid(); }
+    bool isValid() const override { return !gone_ && group_->isValid(); }
+    // The link's topic was left: the object stands for nothing any more.
+    void Leave() { gone_ = true; }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return group_->window(); }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
@@ -557,6 +597,7 @@ class TLinkInterface : public QAccessibleInterface, public QAccessibleActionInte
     }
     TLinksInterface* group_;
     int index_;
+    bool gone_ = false;
 };
 
 TLinksInterface::TLinksInterface(THelpViewer* viewer) : viewer_(viewer) {
@@ -564,12 +605,59 @@ TLinksInterface::TLinksInterface(THelpViewer* viewer) : viewer_(viewer) {
     // Tab moves the browser's selection from link to link without a signal: look at
     // it once each key has been handled.
     new TKeyWatch(viewer->Browser(), [this] { SelectionChanged(); });
+    QObject::connect(viewer, &THelpViewer::TopicShown, connections_.get(),
+                     [this] { TopicShown(); });
 }
 
 TLinksInterface::~TLinksInterface() {
     for (TLinkInterface* link : links_) {
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(link));
     }
+}
+
+void TLinksInterface::ForgetLinks() {
+    // A link's own press may have brought the new topic: its object goes once that
+    // press is over.
+    std::vector<QAccessible::Id> ids;
+    for (TLinkInterface* link : links_) {
+        link->Leave();
+        ids.push_back(QAccessible::uniqueId(link));
+    }
+    links_.clear();
+    QMetaObject::invokeMethod(
+        qApp,
+        [ids] {
+            for (QAccessible::Id id : ids) {
+                QAccessible::deleteAccessibleInterface(id);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void TLinksInterface::TopicShown() {
+    ForgetLinks();
+    told_ = -1;
+    if (!isValid() || !Listened()) {
+        return;
+    }
+    ::Tell(QAccessibleEvent(this, QAccessible::ObjectReorder));
+    // The new topic's text is a new object too: a reader says nothing when the focus
+    // goes to the object it is in already (and the text's caret, set to the top of the
+    // new topic, has taken it there), nor, through the desktop's bridge, when that
+    // object changes its name.
+    QAccessible::deleteAccessibleInterface(
+        QAccessible::uniqueId(QAccessible::queryAccessibleInterface(viewer_->Browser())));
+    // Once the key or click that changed the topic has been handled, as it may still
+    // move the focus.
+    QMetaObject::invokeMethod(
+        connections_.get(),
+        [this] {
+            QTextBrowser* browser = isValid() ? viewer_->Browser() : nullptr;
+            if (browser && browser->hasFocus() && browser->window()->isActiveWindow()) {
+                ::Tell(QAccessibleEvent(browser, QAccessible::Focus));
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 QAccessibleInterface* TLinksInterface::child(int index) const {
@@ -600,11 +688,164 @@ void TLinksInterface::SelectionChanged() {
     told_ = selected;
 }
 
+// The topic's text: read-only text with a caret, named by its heading (the topic's
+// title, or what says that no topic could be shown), that a reader reads a line at a
+// time as the caret moves.
+class TAccessibleHelpText : public QAccessibleWidget, public QAccessibleTextInterface {
+  public:
+    explicit TAccessibleHelpText(QTextBrowser* browser)
+        : QAccessibleWidget(browser, QAccessible::EditableText) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::TextInterface ? static_cast<QAccessibleTextInterface*>(this)
+                                                  : QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name) {
+            return Browser()->document()->firstBlock().text().simplified();
+        }
+        return t == QAccessible::Value ? QString() : QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.readOnly = true;
+        state.editable = false;
+        state.multiLine = true;
+        state.selectableText = true;
+        state.focusable = true;
+        return state;
+    }
+
+    void selection(int index, int* start, int* end) const override {
+        const QTextCursor cursor = Browser()->textCursor();
+        const bool has = index == 0 && cursor.hasSelection();
+        *start = has ? cursor.selectionStart() : 0;
+        *end = has ? cursor.selectionEnd() : 0;
+    }
+    int selectionCount() const override { return Browser()->textCursor().hasSelection() ? 1 : 0; }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int) override {
+        QTextCursor cursor = Browser()->textCursor();
+        cursor.clearSelection();
+        Browser()->setTextCursor(cursor);
+    }
+    void setSelection(int, int start, int end) override {
+        QTextCursor cursor = At(start);
+        cursor.setPosition(Clamped(end), QTextCursor::KeepAnchor);
+        Browser()->setTextCursor(cursor);
+    }
+    int cursorPosition() const override { return Browser()->textCursor().position(); }
+    void setCursorPosition(int position) override { Browser()->setTextCursor(At(position)); }
+    QString text(int start, int end) const override {
+        const QString all = Plain();
+        start = std::clamp(start, 0, int(all.size()));
+        end = std::clamp(end, start, int(all.size()));
+        return all.mid(start, end - start);
+    }
+    int characterCount() const override { return int(Plain().size()); }
+    QRect characterRect(int offset) const override {
+        QTextCursor cursor = At(offset);
+        QRect r = Browser()->cursorRect(cursor);
+        cursor.movePosition(QTextCursor::NextCharacter);
+        const QRect next = Browser()->cursorRect(cursor);
+        if (next.top() == r.top() && next.left() > r.left()) {
+            r.setRight(next.left() - 1);
+        }
+        return QRect(Browser()->viewport()->mapToGlobal(r.topLeft()), r.size());
+    }
+    int offsetAtPoint(const QPoint& point) const override {
+        return Browser()->cursorForPosition(Browser()->viewport()->mapFromGlobal(point)).position();
+    }
+    void scrollToSubstring(int start, int) override {
+        Browser()->setTextCursor(At(start));
+        Browser()->ensureCursorVisible();
+    }
+    QString attributes(int, int* start, int* end) const override {
+        *start = 0;
+        *end = characterCount();
+        return {};
+    }
+
+    // A line is a line as the text is laid out in the window, with the line break that
+    // ends a paragraph; other units as the interface counts them.
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* start,
+                         int* end) const override {
+        if (type != QAccessible::LineBoundary) {
+            return QAccessibleTextInterface::textAtOffset(offset, type, start, end);
+        }
+        std::tie(*start, *end) = LineAt(offset);
+        return text(*start, *end);
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* start,
+                             int* end) const override {
+        if (type != QAccessible::LineBoundary) {
+            return QAccessibleTextInterface::textBeforeOffset(offset, type, start, end);
+        }
+        const int lineStart = LineAt(offset).first;
+        if (lineStart == 0) {
+            *start = *end = 0;
+            return {};
+        }
+        std::tie(*start, *end) = LineAt(lineStart - 1);
+        return text(*start, *end);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* start,
+                            int* end) const override {
+        if (type != QAccessible::LineBoundary) {
+            return QAccessibleTextInterface::textAfterOffset(offset, type, start, end);
+        }
+        const int lineEnd = LineAt(offset).second;
+        if (lineEnd >= characterCount()) {
+            *start = *end = characterCount();
+            return {};
+        }
+        std::tie(*start, *end) = LineAt(lineEnd);
+        return text(*start, *end);
+    }
+
+  private:
+    QTextBrowser* Browser() const { return static_cast<QTextBrowser*>(object()); }
+    // The text's positions are the document's: each paragraph break is one character.
+    QString Plain() const { return Browser()->document()->toPlainText(); }
+    int Clamped(int position) const { return std::clamp(position, 0, characterCount()); }
+    QTextCursor At(int position) const {
+        QTextCursor cursor(Browser()->document());
+        cursor.setPosition(Clamped(position));
+        return cursor;
+    }
+    // The start and end of the laid out line that holds `offset`.
+    std::pair<int, int> LineAt(int offset) const {
+        offset = Clamped(offset);
+        const QTextBlock block = Browser()->document()->findBlock(offset);
+        if (!block.isValid()) {
+            return {offset, offset};
+        }
+        const int blockEnd = block.position() + block.length() - 1; // before the break
+        const int withBreak = std::min(blockEnd + 1, characterCount());
+        const QTextLayout* layout = block.layout();
+        const QTextLine line =
+            layout ? layout->lineForTextPosition(offset - block.position()) : QTextLine();
+        if (!line.isValid()) {
+            return {block.position(), withBreak};
+        }
+        const int start = block.position() + line.textStart();
+        const int end = start + line.textLength();
+        return {start, line.lineNumber() == layout->lineCount() - 1 ? withBreak : end};
+    }
+};
+
 // The viewer: a frame named by its title, with its links beside its text.
 class TAccessibleHelpViewer : public QAccessibleWidget {
   public:
     explicit TAccessibleHelpViewer(THelpViewer* viewer)
         : QAccessibleWidget(viewer, QAccessible::Window), links_(new TLinksInterface(viewer)) {}
+    // The title as it is spoken: speech reads the dash between "Справка" and the topic
+    // aloud, where a comma makes the pause the dash stands for.
+    QString text(QAccessible::Text t) const override {
+        QString text = QAccessibleWidget::text(t);
+        return t == QAccessible::Name ? text.replace(QStringLiteral(" — "), QStringLiteral(", "))
+                                      : text;
+    }
     ~TAccessibleHelpViewer() override {
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(links_));
     }
@@ -798,6 +1039,10 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
     } else if (className == QLatin1String("TLabel")) {
         if (auto* label = qobject_cast<TLabel*>(object)) {
             return new TAccessibleLabel(label);
+        }
+    } else if (className == QLatin1String("THelpBrowser")) {
+        if (auto* browser = qobject_cast<QTextBrowser*>(object)) {
+            return new TAccessibleHelpText(browser);
         }
     } else if (className == QLatin1String("THelpViewer")) {
         // The viewer is a window of its own: a frame with its title as its name.

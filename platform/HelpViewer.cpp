@@ -68,14 +68,6 @@ QStringList Folders() {
     return HelpFolders(QCoreApplication::applicationDirPath());
 }
 
-// A text view that shows only what it is given: images, style sheets and anything
-// else a page could refer to are never loaded, from files or from the network.
-class THelpBrowser : public QTextBrowser {
-  public:
-    using QTextBrowser::QTextBrowser;
-    QVariant loadResource(int, const QUrl&) override { return {}; }
-};
-
 QString Quoted(const QString& text) {
     return QStringLiteral("«%1»").arg(text);
 }
@@ -105,6 +97,16 @@ QString RefusedBecause(const QString& address) {
 }
 
 } // namespace
+
+// A text view that shows only what it is given: images, style sheets and anything
+// else a page could refer to are never loaded, from files or from the network. Its
+// class name tells the screen reader's side that it holds a help topic.
+class THelpBrowser : public QTextBrowser {
+    Q_OBJECT
+  public:
+    using QTextBrowser::QTextBrowser;
+    QVariant loadResource(int, const QUrl&) override { return {}; }
+};
 
 // The font holder lasts until the text box is made: it is made in the viewer's font.
 THelpViewer::THelpViewer(const QFont& face)
@@ -150,6 +152,11 @@ THelpViewer::THelpViewer(const QFont& face)
     browser_->setObjectName(QStringLiteral("HelpText"));
     browser_->setOpenLinks(false);
     browser_->setOpenExternalLinks(false);
+    // A caret that the arrow keys move, so that a screen reader reads the text line by
+    // line; Tab still goes from link to link. It is not drawn: the window looks, and
+    // stays still, as it did without one.
+    browser_->setTextInteractionFlags(Qt::TextBrowserInteraction | Qt::TextSelectableByKeyboard);
+    browser_->setCursorWidth(0);
     browser_->document()->setDefaultStyleSheet(
         QStringLiteral("h2 { font-size: large; margin-bottom: 8px; } h3 { margin-top: 12px; } "
                        "p, li { margin-bottom: 6px; }"));
@@ -359,6 +366,7 @@ bool THelpViewer::Show(const TPlace& place) {
         ApplyScroll();
         pendingScroll_ = -1;
     });
+    emit TopicShown();
     return shown_.Error == THelpError::None;
 }
 
@@ -443,3 +451,5 @@ void CloseHelpViewer() {
 void SetHelpFolders(const QStringList& folders) {
     FoldersOverride() = folders;
 }
+
+#include "HelpViewer.moc"

@@ -69,6 +69,8 @@ class THelpViewer : public QWidget {
     void PlaceBeside(QWidget* owner);
 
   signals:
+    // A topic (or the message why it cannot show) has replaced what the window showed.
+    void TopicShown();
     // A link to a web or mail address was followed; `address` is what may be handed on
     // to the desktop (a mail link keeps only its recipient and subject).
     void LinkOutFollowed(const QString& address);

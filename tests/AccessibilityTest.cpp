@@ -206,13 +206,41 @@ TEST_F(AccessibilityTest, TheAboutBoxIsAModalDialogWithTwoLinksTheKeysFollow) {
               QAccessible::StaticText);
 }
 
+TEST_F(AccessibilityTest, TheAboutBoxsLabelsNameTheirLinksWithoutTheColonSpeechWouldRead) {
+    struct TCase {
+        const char* Name;
+        TLabel* Label;
+        TLabel* Link;
+        QString Spoken;
+    };
+    const TCase cases[] = {{"web", AboutBox->Comments, AboutBox->Label1, "URL"},
+                           {"mail", AboutBox->Label2, AboutBox->Label3, "E-Mail"}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QAccessibleInterface* label = QAccessible::queryAccessibleInterface(c.Label);
+        QAccessibleInterface* link = QAccessible::queryAccessibleInterface(c.Link);
+        EXPECT_EQ(label->text(QAccessible::Name), c.Spoken);
+        EXPECT_TRUE(c.Label->text().startsWith(c.Spoken)) << "the caption on the screen stays";
+        const auto labelFor = label->relations(QAccessible::Labelled);
+        ASSERT_EQ(labelFor.size(), 1);
+        EXPECT_EQ(labelFor.front().first, link);
+        const auto labelledBy = link->relations(QAccessible::Label);
+        ASSERT_EQ(labelledBy.size(), 1);
+        EXPECT_EQ(labelledBy.front().first, label);
+        EXPECT_EQ(link->text(QAccessible::Name), c.Link->Caption()) << "a link keeps its text";
+        // Described by its label too, for readers that read no label of a link.
+        EXPECT_EQ(link->text(QAccessible::Description), c.Spoken);
+    }
+}
+
 TEST_F(AccessibilityTest, TheHelpViewerIsAFrameNamedByItsTitle) {
     THelpViewer viewer;
     viewer.Open("Base.db", 30);
     QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(&viewer);
     EXPECT_EQ(frame->role(), QAccessible::Window);
-    EXPECT_EQ(frame->text(QAccessible::Name), viewer.windowTitle());
-    EXPECT_TRUE(frame->text(QAccessible::Name).startsWith("Справка"));
+    // Named by its title, with a comma for the dash, which speech would read out.
+    EXPECT_EQ(viewer.windowTitle(), "Справка — Круг");
+    EXPECT_EQ(frame->text(QAccessible::Name), "Справка, Круг");
 
     // The text's links are links beside it; Tab selects the first, and the focus is
     // told to go to it; a reader's press follows it.
@@ -229,4 +257,137 @@ TEST_F(AccessibilityTest, TheHelpViewerIsAFrameNamedByItsTitle) {
     EXPECT_EQ(Told(QAccessible::Focus), QStringList({"квадратом"}));
     first->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(viewer.Context(), 10u);
+}
+
+namespace {
+
+// The lines of a text as a reader gets them, one after the other from the start.
+QStringList Lines(QAccessibleTextInterface* text) {
+    QStringList lines;
+    int start = 0, end = 0;
+    lines << text->textAtOffset(0, QAccessible::LineBoundary, &start, &end);
+    while (end < text->characterCount()) {
+        const int from = end;
+        lines << text->textAtOffset(from, QAccessible::LineBoundary, &start, &end);
+        if (start != from || end <= start) {
+            ADD_FAILURE() << "the line after " << from << " is " << start << " to " << end;
+            break;
+        }
+    }
+    return lines;
+}
+
+} // namespace
+
+TEST_F(AccessibilityTest, TheHelpTextIsReadOnlyTextNamedByItsTopicAndReadALaidOutLineAtATime) {
+    THelpViewer viewer;
+    viewer.show();
+    viewer.Open("Base.db", 60);
+    QCoreApplication::processEvents();
+    QAccessibleInterface* text = QAccessible::queryAccessibleInterface(viewer.Browser());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->role(), QAccessible::EditableText);
+    EXPECT_TRUE(text->state().readOnly);
+    EXPECT_TRUE(text->state().multiLine);
+    EXPECT_TRUE(text->state().focusable);
+    EXPECT_EQ(text->text(QAccessible::Name), "О тесте");
+    QAccessibleTextInterface* lines = text->textInterface();
+    ASSERT_NE(lines, nullptr);
+    const QString all = viewer.Text();
+    EXPECT_EQ(lines->characterCount(), all.size());
+    EXPECT_EQ(lines->text(0, lines->characterCount()), all);
+
+    // The lines follow one another through the whole text; the heading is a line of its
+    // own; a paragraph is wrapped into lines as the window shows it, not read whole.
+    const QStringList read = Lines(lines);
+    EXPECT_EQ(read.join(QString()), all);
+    ASSERT_GE(read.size(), 3);
+    EXPECT_EQ(read[0], "О тесте\n");
+    EXPECT_TRUE(read[1].startsWith("Вельмарский тест Тервальд")) << read[1].toStdString();
+    EXPECT_FALSE(read[1].endsWith("\n")) << "the first paragraph takes more than a line";
+    EXPECT_TRUE(read.contains("Как проходить тест\n")) << "a heading is a line";
+    int start = 0, end = 0;
+    const int second = int(read[0].size()) + 3;
+    EXPECT_EQ(lines->textAtOffset(second, QAccessible::LineBoundary, &start, &end), read[1]);
+    EXPECT_EQ(start, read[0].size());
+    EXPECT_EQ(lines->textBeforeOffset(second, QAccessible::LineBoundary, &start, &end), read[0]);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(lines->textBeforeOffset(2, QAccessible::LineBoundary, &start, &end), QString());
+    EXPECT_EQ(lines->textAfterOffset(2, QAccessible::LineBoundary, &start, &end), read[1]);
+    EXPECT_EQ(start, read[0].size());
+    const int last = lines->characterCount() - 1;
+    EXPECT_EQ(lines->textAfterOffset(last, QAccessible::LineBoundary, &start, &end), QString());
+    EXPECT_EQ(lines->textAtOffset(last, QAccessible::LineBoundary, &start, &end), read.back());
+
+    // The caret is the keys': Down moves it a line on, and the reader finds it there.
+    viewer.Browser()->setFocus();
+    EXPECT_EQ(lines->cursorPosition(), 0);
+    QTest::keyClick(viewer.Browser(), Qt::Key_Down);
+    EXPECT_EQ(lines->cursorPosition(), read[0].size());
+    lines->setCursorPosition(second);
+    EXPECT_EQ(viewer.Browser()->textCursor().position(), second);
+    // Tab still goes from link to link.
+    QTest::keyClick(viewer.Browser(), Qt::Key_Tab);
+    EXPECT_EQ(viewer.Browser()->textCursor().selectedText(), "квадрате");
+}
+
+TEST_F(AccessibilityTest, ANewTopicHasLinksOfItsOwnAndIsToldByTheTextTakingTheFocus) {
+    THelpViewer viewer;
+    viewer.show();
+    QApplication::setActiveWindow(&viewer);
+    viewer.Browser()->setFocus();
+    viewer.Open("Base.db", 30);
+    QCoreApplication::processEvents();
+    QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(&viewer);
+    QAccessibleInterface* links = frame->child(frame->childCount() - 1);
+    ASSERT_GE(links->childCount(), 1);
+    QAccessibleInterface* circlesFirst = links->child(0);
+    const QAccessible::Id circlesFirstId = QAccessible::uniqueId(circlesFirst);
+    EXPECT_EQ(circlesFirst->text(QAccessible::Name), "квадратом");
+    QAccessible::Id textId =
+        QAccessible::uniqueId(QAccessible::queryAccessibleInterface(viewer.Browser()));
+
+    struct TStep {
+        const char* Name;
+        std::function<void()> Go;
+        THelpContext Context;
+        QString Title;
+        QString FirstLink;
+    };
+    const TStep steps[] = {
+        {"a link followed",
+         [&] {
+             circlesFirst->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+         },
+         10, "Квадрат", "зигзаг"},
+        {"back", [&] { viewer.Back(); }, 30, "Круг", "квадратом"},
+        {"forward", [&] { viewer.Forward(); }, 10, "Квадрат", "зигзаг"},
+    };
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(step.Name);
+        events.clear();
+        step.Go();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(viewer.Context(), step.Context);
+        // The text, named by the new topic and an object of its own, is told to have
+        // the focus.
+        EXPECT_EQ(Told(QAccessible::Focus), QStringList({step.Title}));
+        QAccessibleInterface* text = QAccessible::queryAccessibleInterface(viewer.Browser());
+        EXPECT_EQ(QAccessible::accessibleInterface(textId), nullptr);
+        textId = QAccessible::uniqueId(text);
+        // The links are objects of the new topic's: none keeps the place of an old one.
+        EXPECT_EQ(QAccessible::accessibleInterface(circlesFirstId), nullptr);
+        ASSERT_GE(links->childCount(), 1);
+        EXPECT_EQ(links->child(0)->text(QAccessible::Name), step.FirstLink);
+        EXPECT_EQ(links->indexOfChild(links->child(0)), 0);
+    }
+
+    // Without the focus in the text, a new topic takes no focus to itself.
+    viewer.Back();
+    QCoreApplication::processEvents();
+    viewer.Browser()->clearFocus();
+    events.clear();
+    viewer.Forward();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Told(QAccessible::Focus).isEmpty());
 }

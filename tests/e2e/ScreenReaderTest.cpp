@@ -198,7 +198,7 @@ TEST_F(ScreenReader, FollowsAWholeTestTakenByKeysAlone) {
     const bool shown = Reader().WaitForTree(
         [](const AccessibleNode& t) {
             return t.Find([](const AccessibleNode& node) {
-                return node.role == "frame" && node.name == "Справка — Круг" && node.Has("showing");
+                return node.role == "frame" && node.name == "Справка, Круг" && node.Has("showing");
             });
         },
         &tree);
@@ -210,7 +210,7 @@ TEST_F(ScreenReader, FollowsAWholeTestTakenByKeysAlone) {
 
     // Its links are links: Tab reaches the first ("квадратом", to the square's topic),
     // and Enter follows it.
-    const AccessibleNode* viewer = tree.Find("frame", "Справка — Круг");
+    const AccessibleNode* viewer = tree.Find("frame", "Справка, Круг");
     const auto links =
         viewer->FindAll([](const AccessibleNode& node) { return node.role == "link"; });
     ASSERT_GE(links.size(), 5u);
@@ -220,7 +220,7 @@ TEST_F(ScreenReader, FollowsAWholeTestTakenByKeysAlone) {
     EXPECT_TRUE(Told(from, "focus:", "квадратом"));
     Keys("Return: the link followed", {"Return"});
     EXPECT_TRUE(Reader().WaitForTree(
-        [](const AccessibleNode& t) { return t.Find("frame", "Справка — Квадрат") != nullptr; },
+        [](const AccessibleNode& t) { return t.Find("frame", "Справка, Квадрат") != nullptr; },
         &tree));
     Settle();
 }

@@ -270,6 +270,28 @@ TEST_F(HelpViewerTest, BackAndForwardReturnToWhereTheReaderWas) {
         << "Forward went to " << bar->value() << ", not 40";
 }
 
+TEST_F(HelpViewerTest, TheArrowKeysMoveACaretThroughTheTextAndTabStillReachesTheLinks) {
+    ASSERT_EQ(Help(60), 1);
+    QTextBrowser* browser = Viewer().Browser();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Viewer()));
+    QApplication::setActiveWindow(&Viewer());
+    browser->setFocus();
+    ASSERT_TRUE(browser->hasFocus());
+
+    const QString heading = "О тесте\n";
+    QTest::keyClick(browser, Qt::Key_Down);
+    EXPECT_EQ(browser->textCursor().position(), heading.size()) << "Down: the next line";
+    QTest::keyClick(browser, Qt::Key_End);
+    EXPECT_GT(browser->textCursor().position(), heading.size() + 20) << "End: the line's end";
+    EXPECT_FALSE(browser->textCursor().hasSelection());
+    QTest::keyClick(browser, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(browser->textCursor().position(), 0);
+    QTest::keyClick(browser, Qt::Key_Tab);
+    EXPECT_EQ(browser->textCursor().selectedText(), "квадрате");
+    QTest::keyClick(browser, Qt::Key_Return);
+    EXPECT_EQ(Viewer().Context(), 10u) << "Enter follows the link Tab reached";
+}
+
 TEST_F(HelpViewerTest, KeysZoomTheTextAndClose) {
     Help(60);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Viewer()));
