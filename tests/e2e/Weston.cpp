@@ -1,5 +1,6 @@
 #include "Weston.h"
 
+#include <fstream>
 #include <regex>
 #include <stdexcept>
 
@@ -10,9 +11,13 @@ WestonCompositor::WestonCompositor(const XvfbServer& server, const std::filesyst
     // Its socket lives in a runtime folder that only its user may enter, as a session's.
     std::filesystem::create_directories(runtime_);
     std::filesystem::permissions(runtime_, std::filesystem::perms::owner_all);
+    // Its settings are its own, not the user's: no key repeats, which a key held a little
+    // long on a busy machine would otherwise make, doubling a choice.
+    const std::filesystem::path settings = folder / "weston.ini";
+    std::ofstream(settings) << "[keyboard]\nrepeat-delay=60000\n";
     ProcessOptions options;
     options.argv = {"weston", "--backend=x11-backend.so", "--use-pixman", "--xwayland",
-                    "--idle-time=0", "--no-config",
+                    "--idle-time=0", "--config=" + settings.string(),
                     // The scene graph, read with weston-debug, tells where each window is.
                     "--debug", "--socket=" + socket_, "--width=" + std::to_string(server.Width()),
                     "--height=" + std::to_string(server.Height())};
@@ -35,8 +40,19 @@ WestonCompositor::WestonCompositor(const XvfbServer& server, const std::filesyst
         xDisplay_ = found[1];
         return std::filesystem::exists(runtime_ / socket_);
     });
+    // XWayland starts when its first X client connects, and its window manager after it:
+    // a desktop session has both running before the user starts a program. Until the
+    // window manager is there, an X client's window would stand where it was put, out
+    // of the manager's hands.
+    const auto windowManager = [&] {
+        std::string output;
+        return RunCommand({"xprop", "-display", xDisplay_, "-root", "_NET_SUPPORTING_WM_CHECK"}, "",
+                          &output, 5s) == 0 &&
+               output.find("window id") != std::string::npos;
+    };
     if (!ready || !WaitUntil([&] { return !RawSceneGraph().empty(); }) ||
-        !WaitUntil([&] { return RawSceneGraph().find("panel for output") != std::string::npos; })) {
+        !WaitUntil([&] { return RawSceneGraph().find("panel for output") != std::string::npos; }) ||
+        !WaitUntil(windowManager)) {
         process_->Stop();
         throw std::runtime_error("Weston did not start (" + process_->Status() + "):\n" + Log());
     }
@@ -58,6 +74,19 @@ std::string WestonCompositor::RawSceneGraph() {
                                  "WAYLAND_DISPLAY=" + socket_, "weston-debug", "scene-graph"},
                                 "", &output, 5s);
     return code == 0 ? output : std::string();
+}
+
+std::optional<Rect> WestonCompositor::Cursor() {
+    //   View 0 (role wl_pointer-cursor, PID 9, surface ID 22, cursor, 0x…):
+    //           position: (595, 495) -> (627, 527)
+    static const std::regex view(
+        R"(role wl_pointer-cursor[^\n]*\n\s*position: \((-?[0-9]+), (-?[0-9]+)\) -> \((-?[0-9]+), (-?[0-9]+)\))");
+    const std::string graph = RawSceneGraph();
+    std::smatch found;
+    if (!std::regex_search(graph, found, view)) {
+        return std::nullopt;
+    }
+    return Rect{std::stoi(found[1]), std::stoi(found[2]), std::stoi(found[3]), std::stoi(found[4])};
 }
 
 std::vector<SceneView> WestonCompositor::Windows() {

@@ -43,6 +43,9 @@ class WestonCompositor {
     // Waits until a shown window matches; the first match.
     std::optional<SceneView> WaitForWindow(const std::function<bool(const SceneView&)>& match,
                                            Milliseconds timeout = kPatience);
+    // Where the compositor draws the pointer's cursor now: the box of its image, which
+    // holds the pointer's place at its hot spot.
+    std::optional<Rect> Cursor();
     std::string Log() const;
 
   private:
