@@ -245,6 +245,10 @@ void TMemoLines::Clear() {
 }
 
 void TMemoLines::Add(const QString& entry) {
+    // The caret stays where it is, at the top after Clear: a reader that comes to the
+    // box reads the text from there, not from the empty line that ends it.
+    const bool selection = edit_->textCursor().hasSelection();
+    const int caret = edit_->textCursor().position();
     QTextCursor cursor(edit_->document());
     cursor.movePosition(QTextCursor::End);
     // One edit: the text is laid out once, when the entry and its line break are in.
@@ -258,6 +262,11 @@ void TMemoLines::Add(const QString& entry) {
     line.setLineHeight(0, QTextBlockFormat::FixedHeight);
     cursor.setBlockFormat(line);
     cursor.endEditBlock();
+    if (!selection && edit_->textCursor().position() != caret) {
+        QTextCursor kept = edit_->textCursor();
+        kept.setPosition(caret);
+        edit_->setTextCursor(kept);
+    }
 }
 
 int TMemoLines::Count() const {
@@ -299,6 +308,45 @@ TMemo::TMemo(QWidget* parent)
     document()->setDocumentMargin(2);
 }
 
+bool TMemo::TakesKey(const QKeyEvent* event) const {
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return reading_ && hasFocus();
+    default:
+        return false;
+    }
+}
+
+void TMemo::focusInEvent(QFocusEvent* event) {
+    switch (event->reason()) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+        reading_ = true; // brought here to be read
+        break;
+    case Qt::ActiveWindowFocusReason:
+    case Qt::PopupFocusReason:
+        break; // back from another window or a menu, as it was before
+    default:
+        reading_ = false; // the window's first focus, a click or the program's own step
+        break;
+    }
+    QTextEdit::focusInEvent(event);
+}
+
+void TMemo::focusOutEvent(QFocusEvent* event) {
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason) {
+        reading_ = false;
+    }
+    QTextEdit::focusOutEvent(event);
+}
+
 void TMemo::Loaded() {
     Qt::Alignment alignment = Qt::AlignLeft;
     const QString name = Setting(this, "Alignment").toString();
@@ -311,6 +359,12 @@ void TMemo::Loaded() {
     option.setAlignment(alignment);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     document()->setDefaultTextOption(option);
+    if (isReadOnly()) {
+        // A caret that the keys move, so that a screen reader reads the text line by
+        // line. It is not drawn: the box looks as it did without it.
+        setTextInteractionFlags(textInteractionFlags() | Qt::TextSelectableByKeyboard);
+        setCursorWidth(0);
+    }
 }
 
 bool TMemo::event(QEvent* event) {
