@@ -245,10 +245,6 @@ void TMemoLines::Clear() {
 }
 
 void TMemoLines::Add(const QString& entry) {
-    // The caret stays where it is, at the top after Clear: a reader that comes to the
-    // box reads the text from there, not from the empty line that ends it.
-    const bool selection = edit_->textCursor().hasSelection();
-    const int caret = edit_->textCursor().position();
     QTextCursor cursor(edit_->document());
     cursor.movePosition(QTextCursor::End);
     // One edit: the text is laid out once, when the entry and its line break are in.
@@ -262,11 +258,6 @@ void TMemoLines::Add(const QString& entry) {
     line.setLineHeight(0, QTextBlockFormat::FixedHeight);
     cursor.setBlockFormat(line);
     cursor.endEditBlock();
-    if (!selection && edit_->textCursor().position() != caret) {
-        QTextCursor kept = edit_->textCursor();
-        kept.setPosition(caret);
-        edit_->setTextCursor(kept);
-    }
 }
 
 int TMemoLines::Count() const {
@@ -328,7 +319,18 @@ void TMemo::focusInEvent(QFocusEvent* event) {
     switch (event->reason()) {
     case Qt::TabFocusReason:
     case Qt::BacktabFocusReason:
-        reading_ = true; // brought here to be read
+        // Brought here to be read: from the top, not from the empty line that ends the
+        // text. Once the reader has been told of the focus, so that it hears the box
+        // come before the caret move.
+        reading_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (reading_ && hasFocus()) {
+                    SelStart = 0;
+                }
+            },
+            Qt::QueuedConnection);
         break;
     case Qt::ActiveWindowFocusReason:
     case Qt::PopupFocusReason:
