@@ -62,6 +62,7 @@ class TAccessibleItems : public QObject {
         : QObject(area), Area(area), Name(name), Source(std::move(source)) {
         setObjectName(QStringLiteral("AccessibleItems"));
         connect(area, &TClientArea::Drawn, this, &TAccessibleItems::Schedule);
+        area->installEventFilter(this);
     }
     ~TAccessibleItems() override;
 
@@ -86,10 +87,22 @@ class TAccessibleItems : public QObject {
         }
     }
     void Tell();
+    // The keyboard focus came to the area itself (Tab): a reader is sent on to the
+    // highlighted item, or to the group while none is, once Qt has told the area.
+    void TellAreaFocused();
 
     QPointer<TClientArea> Area;
     const QString Name;
     const TAccessibleItemsSource Source;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == Area && event->type() == QEvent::FocusIn && Listened()) {
+            QMetaObject::invokeMethod(this, &TAccessibleItems::TellAreaFocused,
+                                      Qt::QueuedConnection);
+        }
+        return false;
+    }
 
   private:
     std::vector<TAccessibleItem> told_;
@@ -310,6 +323,21 @@ void TAccessibleItems::Tell() {
         selected.selected = true;
         ::Tell(QAccessibleStateChangeEvent(Item(focused), selected));
         ::Tell(QAccessibleEvent(Item(focused), QAccessible::Focus));
+    }
+}
+
+void TAccessibleItems::TellAreaFocused() {
+    if (Area.isNull() || !Area->hasFocus() || !Listened()) {
+        return;
+    }
+    const std::vector<TAccessibleItem>& items = Told();
+    const auto highlighted = std::find_if(items.begin(), items.end(),
+                                          [](const TAccessibleItem& item) { return item.Focused; });
+    if (highlighted != items.end()) {
+        focusAtItem_ = Area;
+        ::Tell(QAccessibleEvent(Item(int(highlighted - items.begin())), QAccessible::Focus));
+    } else {
+        ::Tell(QAccessibleEvent(Group(), QAccessible::Focus));
     }
 }
 

@@ -299,6 +299,56 @@ TMemo::TMemo(QWidget* parent)
     document()->setDocumentMargin(2);
 }
 
+bool TMemo::TakesKey(const QKeyEvent* event) const {
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return reading_ && hasFocus();
+    default:
+        return false;
+    }
+}
+
+void TMemo::focusInEvent(QFocusEvent* event) {
+    switch (event->reason()) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+        // Brought here to be read: from the top, not from the empty line that ends the
+        // text. Once the reader has been told of the focus, so that it hears the box
+        // come before the caret move.
+        reading_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (reading_ && hasFocus()) {
+                    SelStart = 0;
+                }
+            },
+            Qt::QueuedConnection);
+        break;
+    case Qt::ActiveWindowFocusReason:
+    case Qt::PopupFocusReason:
+        break; // back from another window or a menu, as it was before
+    default:
+        reading_ = false; // the window's first focus, a click or the program's own step
+        break;
+    }
+    QTextEdit::focusInEvent(event);
+}
+
+void TMemo::focusOutEvent(QFocusEvent* event) {
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason) {
+        reading_ = false;
+    }
+    QTextEdit::focusOutEvent(event);
+}
+
 void TMemo::Loaded() {
     Qt::Alignment alignment = Qt::AlignLeft;
     const QString name = Setting(this, "Alignment").toString();
@@ -311,6 +361,12 @@ void TMemo::Loaded() {
     option.setAlignment(alignment);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     document()->setDefaultTextOption(option);
+    if (isReadOnly()) {
+        // A caret that the keys move, so that a screen reader reads the text line by
+        // line. It is not drawn: the box looks as it did without it.
+        setTextInteractionFlags(textInteractionFlags() | Qt::TextSelectableByKeyboard);
+        setCursorWidth(0);
+    }
 }
 
 bool TMemo::event(QEvent* event) {

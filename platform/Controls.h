@@ -67,16 +67,24 @@ class TMemo : public QTextEdit {
 
     void Loaded();
 
+    // Whether the box keeps `event` for its caret rather than letting its form's key
+    // handler see it first: the keys that move the caret, once the user has brought the
+    // focus here with Tab or Shift+Tab to read the text line by line.
+    bool TakesKey(const QKeyEvent* event) const;
+
   protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
   private:
     std::unique_ptr<TMemoLines> lines_;
     bool selecting_ = false; // the left button went down here and has not come up
+    bool reading_ = false;   // the focus came here by Tab: the caret keys are the box's
 };
 
 // A panel of a status bar: the text it shows.

@@ -656,10 +656,19 @@ void TForm::showEvent(QShowEvent* event) {
     }
     // A form opens with its default button focused, so that Enter presses it whatever
     // else Tab reached the time before.
+    bool focused = false;
     for (TButton* button : findChildren<TButton*>()) {
         if (button->isDefault()) {
             button->setFocus(Qt::OtherFocusReason);
+            focused = true;
             break;
+        }
+    }
+    // Else, the first time, the first control that Tab reaches takes the focus when the
+    // window becomes active, before the client area itself, which Tab may reach too.
+    if (!focused && !focusWidget()) {
+        if (QWidget* first = FirstTabStop()) {
+            first->setFocus(Qt::ActiveWindowFocusReason);
         }
     }
     if (TClientArea* area = ClientArea()) {
@@ -734,11 +743,41 @@ bool TForm::PreviewKey(QKeyEvent* event) {
     return key == 0;
 }
 
+QWidget* TForm::FirstTabStop() const {
+    TClientArea* area = ClientArea();
+    if (!area) {
+        return nullptr;
+    }
+    for (QWidget* w = area->nextInFocusChain(); w != area && area->isAncestorOf(w);
+         w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && !w->isHidden()) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
 bool TForm::eventFilter(QObject* watched, QEvent* event) {
     PlaceOnceFramed(watched, event);
+    // A control that the program gave the focus but that Tab does not stop at (the
+    // status bar): Tab goes on from the start, to the first control Tab reaches.
+    if (event->type() == QEvent::KeyPress && watched == QApplication::focusWidget()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        auto* control = static_cast<QWidget*>(watched);
+        if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier &&
+            !(control->focusPolicy() & Qt::TabFocus)) {
+            if (QWidget* first = FirstTabStop()) {
+                first->setFocus(Qt::TabFocusReason);
+                return true;
+            }
+        }
+    }
     // A key goes first to the control with the focus, then up to its parents: the form
-    // looks at it once, as the control gets it.
+    // looks at it once, as the control gets it; but a message area that the user reads
+    // by its caret keeps the keys that move it.
     if (event->type() == QEvent::KeyPress && watched == QApplication::focusWidget() &&
+        !(qobject_cast<TMemo*>(watched) &&
+          static_cast<TMemo*>(watched)->TakesKey(static_cast<QKeyEvent*>(event))) &&
         PreviewKey(static_cast<QKeyEvent*>(event))) {
         event->accept();
         return true;

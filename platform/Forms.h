@@ -204,6 +204,8 @@ class TForm : public QMainWindow {
     // F10 opens the menu bar's first menu; with KeyPreview the key handler sees the
     // key. Returns whether the key was used up.
     bool PreviewKey(QKeyEvent* event);
+    // The first control on the client area that Tab stops at, in tab order.
+    QWidget* FirstTabStop() const;
     // Centres the window's outer size (frame included) as its description asks, with
     // the frame's margins as far as they are known.
     void PlaceAtFirstShowing(const QMargins& frame);

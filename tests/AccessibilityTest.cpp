@@ -168,6 +168,38 @@ TEST_F(AccessibilityTest, TheHighlightAChoiceAndTheResultAreEachTold) {
     EXPECT_EQ(Told(QAccessible::NameChanged).size(), 5);
 }
 
+// Tab to the figures takes a reader to the highlighted figure, or to the group while
+// none is highlighted, as it would to a control.
+TEST_F(AccessibilityTest, TabToTheFiguresTellsTheHighlightedFigureOrTheGroupFocused) {
+    const struct {
+        const char* name;
+        Qt::Key before; // a key pressed on the figures first, or 0
+        QStringList told;
+    } cases[] = {
+        {"nothing highlighted", Qt::Key(0), {"Фигуры"}},
+        {"the square highlighted", Qt::Key_Home, {"Квадрат"}},
+    };
+    for (const auto& c : cases) {
+        Form1->N1->trigger();
+        Form1->Client->setFocus(Qt::TabFocusReason);
+        if (c.before) {
+            Key(c.before);
+        }
+        Key(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), Form1->Memo1) << c.name;
+        events.clear();
+        Key(Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), Form1->Client) << c.name;
+        EXPECT_EQ(Told(QAccessible::Focus), c.told) << c.name;
+    }
+    // The program's own step to the status bar does not send a reader to the figures.
+    events.clear();
+    Move(200, 80);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Told(QAccessible::Focus), QStringList()) << "a move off the figures tells no focus";
+}
+
 TEST_F(AccessibilityTest, TheAboutBoxIsAModalDialogWithTwoLinksTheKeysFollow) {
     QAccessibleInterface* dialog = QAccessible::queryAccessibleInterface(AboutBox);
     EXPECT_EQ(dialog->role(), QAccessible::Dialog);

@@ -5,6 +5,7 @@
 
 #include <QMenu>
 #include <QSignalSpy>
+#include <functional>
 
 using namespace orvenna_test;
 
@@ -152,6 +153,70 @@ TEST_F(KeyboardTest, TheKeysReachTheFiguresWhicheverControlHasTheFocus) {
         EXPECT_EQ(Ranking[1], 5);
         EXPECT_EQ(QApplication::focusWidget(), control) << "the keys leave the focus where it is";
     }
+}
+
+// Tab goes between the figures and the message area; brought there by Tab, the message
+// area keeps the caret keys, so that a screen reader reads it line by line, and shows
+// nothing of its caret.
+TEST_F(KeyboardTest, TabReachesTheMessagesWhoseCaretKeysReadThemLineByLine) {
+    TMemo* memo = Form1->Memo1;
+    const QImage look = memo->grab().toImage();
+
+    // From the status bar and from the figures, Tab reaches the message area, with the
+    // caret at the top of the text the program wrote, not on the empty line ending it.
+    for (QWidget* from : std::initializer_list<QWidget*>{Form1->StatusBar1, Form1->Client}) {
+        Form1->N1->trigger();
+        from->setFocus(Qt::TabFocusReason);
+        Key(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), memo) << from->objectName().toStdString();
+        EXPECT_EQ(memo->textCursor().position(), 0) << "read from the top";
+    }
+
+    // The caret keys move the caret, a line or a character at a time; the figures do
+    // not see them.
+    const std::string table = TableText();
+    const auto line = [memo] { return memo->textCursor().blockNumber(); };
+    const struct {
+        const char* name;
+        Qt::Key key;
+        std::function<bool(int, int)> moved; // (position before, position after)
+    } keys[] = {
+        {"Down goes to the next line", Qt::Key_Down, [&](int, int) { return line() == 1; }},
+        {"Down again", Qt::Key_Down, [&](int, int) { return line() == 2; }},
+        {"Right goes on a character", Qt::Key_Right, [](int a, int b) { return b == a + 1; }},
+        {"Left goes back", Qt::Key_Left, [](int a, int b) { return b == a - 1; }},
+        {"End goes to the end of the line", Qt::Key_End, [](int a, int b) { return b > a; }},
+        {"Home to its start", Qt::Key_Home, [](int a, int b) { return b < a; }},
+        {"Up goes back a line", Qt::Key_Up, [&](int, int) { return line() == 1; }},
+    };
+    for (const auto& k : keys) {
+        const int before = memo->textCursor().position();
+        Key(k.key);
+        EXPECT_TRUE(k.moved(before, memo->textCursor().position())) << k.name;
+        EXPECT_FALSE(memo->textCursor().hasSelection()) << k.name;
+        EXPECT_EQ(TableText(), table) << k.name;
+        EXPECT_EQ(QApplication::focusWidget(), memo) << k.name;
+    }
+    EXPECT_EQ(memo->grab().toImage(), look) << "the caret is not drawn";
+
+    // Tab and Shift+Tab go back to the figures, whose keys work again.
+    for (const Qt::KeyboardModifiers back : {Qt::NoModifier, Qt::ShiftModifier}) {
+        memo->setFocus(Qt::TabFocusReason);
+        Key(Qt::Key_Tab, back);
+        ASSERT_EQ(QApplication::focusWidget(), Form1->Client);
+        Key(Qt::Key_End);
+        EXPECT_EQ(HotFigure, 5);
+        Key(Qt::Key_Home);
+        EXPECT_EQ(HotFigure, 1);
+    }
+
+    // A move of the mouse takes the focus to the status bar, as ever; the keys are the
+    // figures' again there.
+    memo->setFocus(Qt::TabFocusReason);
+    Move(200, 80);
+    EXPECT_EQ(QApplication::focusWidget(), Form1->StatusBar1);
+    Key(Qt::Key_End);
+    EXPECT_EQ(HotFigure, 5);
 }
 
 TEST_F(KeyboardTest, KeysAndTheMouseMixFreely) {

@@ -181,4 +181,29 @@ TEST_F(Spoken, MenusAndRestart) {
     EXPECT_TRUE(Heard(from, "Квадрат")) << Orca().Transcript(from);
 }
 
+// Tab goes from the figures to the message area, read there line by line with the
+// arrows, and back to the figures, whose keys name them again.
+TEST_F(Spoken, TabToTheMessagesReadsThemLineByLine) {
+    // The window opens with the message area focused, as ever.
+    int at = -1;
+    ASSERT_TRUE(Heard(0, "Сообщения", &at)) << Orca().Transcript();
+    EXPECT_TRUE(Heard(std::size_t(at), "Постарайтесь почувствовать свою форму"))
+        << Orca().Transcript();
+    std::size_t from = Keys("Tab: the figures", {"Tab"});
+    EXPECT_TRUE(Heard(from, "Фигуры")) << Orca().Transcript(from);
+    from = Keys("Tab: the message area", {"Tab"});
+    EXPECT_TRUE(Heard(from, "Сообщения")) << Orca().Transcript(from);
+    from = Keys("Down: the blank line", {"Down"});
+    from = Keys("Down: the first line of the choice", {"Down"});
+    EXPECT_TRUE(Heard(from, "Выберите из них ту")) << Orca().Transcript(from);
+    from = Keys("Up: the blank line", {"Up"});
+    from = Keys("Up: the first line", {"Up"});
+    EXPECT_TRUE(Heard(from, "Посмотрите на пять фигур")) << Orca().Transcript(from);
+
+    from = Keys("Tab: back to the figures", {"Tab"});
+    EXPECT_TRUE(Heard(from, "Фигуры")) << Orca().Transcript(from);
+    from = Keys("Right: the square", {"Right"});
+    EXPECT_TRUE(Heard(from, "Квадрат")) << Orca().Transcript(from);
+}
+
 } // namespace
