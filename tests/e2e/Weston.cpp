@@ -1,3 +1,7 @@
+// GCC 12 warns, wrongly, of an uninitialised std::function deep inside <regex> when it
+// inlines it with the sanitizers on; the warning is off for this file's expressions.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 #include "Weston.h"
 
 #include <fstream>
