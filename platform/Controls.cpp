@@ -437,30 +437,9 @@ void TMemo::changeEvent(QEvent* event) {
 
 LRESULT TMemo::Perform(UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
-    case EM_LINEINDEX: {
-        // Lines are counted as shown, after word wrap at the box's own width: finish
-        // the layout, which is all that is needed and costs nothing when it is done.
-        document()->documentLayout()->documentSize();
-        const auto wanted = static_cast<std::intptr_t>(wParam);
-        if (wanted == -1) {
-            const QTextCursor cursor = textCursor();
-            const QTextBlock block = cursor.block();
-            const QTextLine line =
-                block.layout()->lineForTextPosition(cursor.position() - block.position());
-            return block.position() + (line.isValid() ? line.textStart() : 0);
-        }
-        std::intptr_t row = 0;
-        for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-            const QTextLayout* layout = block.layout();
-            const int lines = std::max(1, layout->lineCount());
-            if (wanted < row + lines) {
-                const QTextLine line = layout->lineAt(int(wanted - row));
-                return block.position() + (line.isValid() ? line.textStart() : 0);
-            }
-            row += lines;
-        }
-        return -1;
-    }
+    case EM_LINEINDEX:
+        // The first line starts the text; the program asks for no other.
+        return wParam == 0 ? 0 : -1;
     case EM_SCROLLCARET:
         ensureCursorVisible();
         return 0;

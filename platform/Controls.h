@@ -61,8 +61,8 @@ class TMemo : public QTextEdit {
     // Caret position as a character index; setting it leaves an empty selection.
     TProperty<int> SelStart;
 
-    // Handles EM_LINEINDEX (character index of a displayed line; -1 the caret's line)
-    // and EM_SCROLLCARET (scroll the caret into view).
+    // Handles EM_LINEINDEX for the first line (its character index, 0) and
+    // EM_SCROLLCARET (scroll the caret into view).
     LRESULT Perform(UINT message, WPARAM wParam, LPARAM lParam);
 
     void Loaded();

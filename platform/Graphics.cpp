@@ -339,10 +339,6 @@ int TCanvas::TextWidth(const QString& text) const {
     return Width(text);
 }
 
-int TCanvas::TextHeight(const QString&) const {
-    return Metrics().height();
-}
-
 void TCanvas::TextOut(int x, int y, const QString& text) {
     const std::int64_t width = Width(text);
     const QFontMetrics& metrics = Metrics();

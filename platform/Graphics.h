@@ -41,10 +41,6 @@ struct TRect {
     friend bool operator==(const TRect&, const TRect&) = default;
 };
 
-inline TRect Rect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
-    return TRect{left, top, right, bottom};
-}
-
 struct TPoint {
     std::int32_t X = 0;
     std::int32_t Y = 0;
@@ -131,7 +127,6 @@ class TCanvas {
     void Ellipse(const TRect& rect);
     void Polyline(const std::vector<TPoint>& points);
     int TextWidth(const QString& text) const;
-    int TextHeight(const QString& text) const;
     void TextOut(int x, int y, const QString& text);
 
   private:

@@ -39,7 +39,8 @@ constexpr UINT HELP_CONTEXT = 0x0001;
 // Show commands.
 constexpr int SW_SHOW = 5;
 
-// Opens help topic dwData of the help file lpszHelp in the help viewer.
+// Opens help topic dwData of the help file lpszHelp in the help viewer (the help
+// library answers it).
 BOOL WinHelpA(HWND hWndMain, const char* lpszHelp, UINT uCommand, ULONG_PTR dwData);
 
 // Hands lpFile (a web address or a "mailto:" address) to the desktop, which opens it

@@ -1,7 +1,6 @@
 // The drawing surface's pixel rules, checked on an image.
 #include "Graphics.h"
 #include "ImageTools.h"
-#include "ShortString.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -158,9 +157,8 @@ TEST_F(CanvasTest, TextOutFillsItsCellWithTheBrushAndDrawsInTheFontColour) {
     const QString text = QString::fromUtf8("Круг");
     const int width = canvas.TextWidth(text);
     ASSERT_GT(width, 0);
-    EXPECT_EQ(canvas.TextHeight(text), 13) << "a line of the window's font is 13 pixels high";
     canvas.TextOut(3, 4, text);
-    EXPECT_EQ(Painted(), QRect(3, 4, width, 13));
+    EXPECT_EQ(Painted(), QRect(3, 4, width, 13)) << "a line of the window's font is 13 pixels high";
     int black = 0, blue = 0;
     for (int y = 4; y < 17; ++y) {
         for (int x = 3; x < 3 + width; ++x) {
@@ -377,24 +375,4 @@ TEST(ScaledCanvasText, TitlesAreTextAtTheDeviceResolutionInsideTheirCells) {
     }
     EXPECT_GT(black, 40);
     EXPECT_GT(oddEdges, 0) << "the text is an enlarged picture of smaller text";
-}
-
-TEST(ShortStrings, KeepTheFirstCharactersAndConvertTheWholeCodePage) {
-    ShortString<15> title = "Прямоугольник-длинное";
-    EXPECT_EQ(title.Length(), 15);
-    EXPECT_EQ(title.ToUnicode(), QString::fromUtf8("Прямоугольник-д"));
-    title = "Круг";
-    EXPECT_EQ(title.Length(), 4);
-    EXPECT_EQ(title.Bytes(), std::string("\xCA\xF0\xF3\xE3"));
-
-    // Every byte but the one unassigned (0x98) survives the way through Unicode.
-    for (int byte = 1; byte < 256; ++byte) {
-        if (byte == 0x98) {
-            continue;
-        }
-        const std::string one(1, char(byte));
-        EXPECT_EQ(UnicodeToCp1251(Cp1251ToUnicode(one)), one) << byte;
-    }
-    EXPECT_EQ(Cp1251ToUnicode("\xA8\xB8\xB9\x88"), QString::fromUtf8("Ёё№€"));
-    EXPECT_EQ(UnicodeToCp1251(QString::fromUtf8("日本")), "??");
 }

@@ -1,11 +1,11 @@
 #include "HelpTestFiles.h"
 
 #include "HelpWriter.h"
+#include "Sqlite.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
 #include <random>
-#include <sqlite3.h>
 
 namespace help_test {
 
@@ -34,18 +34,22 @@ QByteArray RandomBytes(int size, unsigned seed) {
     return bytes;
 }
 
+THelpTopic ReadHelpTopic(const QString& path, THelpContext context) {
+    return THelpBook().Topic(path, context);
+}
+
 void MakeDatabase(const QString& path, const std::string& sql) {
+    const TSqlite* library = LoadSqlite();
+    ASSERT_NE(library, nullptr);
     sqlite3* db = nullptr;
     const QByteArray name = QFile::encodeName(path);
-    ASSERT_EQ(
-        sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
-        SQLITE_OK);
-    char* error = nullptr;
+    ASSERT_EQ(library->open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                               nullptr),
+              SQLITE_OK);
     const std::string quick = "PRAGMA synchronous = OFF; PRAGMA journal_mode = MEMORY; " + sql;
-    const int result = sqlite3_exec(db, quick.c_str(), nullptr, nullptr, &error);
-    const std::string message = error ? error : "";
-    sqlite3_free(error);
-    sqlite3_close(db);
+    const int result = library->exec(db, quick.c_str(), nullptr, nullptr, nullptr);
+    const std::string message = library->errmsg(db);
+    library->close_v2(db);
     ASSERT_EQ(result, SQLITE_OK) << message << "\n" << sql;
 }
 

@@ -2,6 +2,8 @@
 // byte strings, good and bad, written into temporary folders.
 #pragma once
 
+#include "HelpFile.h"
+
 #include <QByteArray>
 #include <QString>
 #include <string>
@@ -16,6 +18,9 @@ QByteArray ReadFile(const QString& path);
 
 // Bytes that no file format gives meaning to, the same for the same seed.
 QByteArray RandomBytes(int size, unsigned seed);
+
+// Reads topic `context` of the help file at `path`, with a reader of its own.
+THelpTopic ReadHelpTopic(const QString& path, THelpContext context);
 
 // Creates an SQLite database at `path` by running `sql`; fails the test on an error.
 void MakeDatabase(const QString& path, const std::string& sql);

@@ -2,6 +2,7 @@
 
 #include "HelpFormat.h"
 #include "HelpMarkup.h"
+#include "Sqlite.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,14 +10,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <limits>
 #include <optional>
-#include <sqlite3.h>
 #include <string>
 #include <sys/stat.h>
-#include <type_traits>
 #include <unistd.h>
 
 #ifndef ORVENNA_DATA_DIR
@@ -78,62 +76,6 @@ THelpError ReadWholeFile(const QString& path, std::string& bytes, struct stat& s
     }
     ::close(file);
     return error;
-}
-
-// SQLite is loaded when a help file is first read, or when the program says it is idle
-// (PrepareHelpReading), not when the program starts: its first frame does not wait for
-// the library to be loaded and linked.
-struct TSqlite {
-    decltype(&sqlite3_bind_int64) bind_int64 = nullptr;
-    decltype(&sqlite3_close_v2) close_v2 = nullptr;
-    decltype(&sqlite3_column_bytes) column_bytes = nullptr;
-    decltype(&sqlite3_column_int64) column_int64 = nullptr;
-    decltype(&sqlite3_column_text) column_text = nullptr;
-    decltype(&sqlite3_column_type) column_type = nullptr;
-    decltype(&sqlite3_db_config) db_config = nullptr;
-    decltype(&sqlite3_deserialize) deserialize = nullptr;
-    decltype(&sqlite3_exec) exec = nullptr;
-    decltype(&sqlite3_extended_result_codes) extended_result_codes = nullptr;
-    decltype(&sqlite3_finalize) finalize = nullptr;
-    decltype(&sqlite3_limit) limit = nullptr;
-    decltype(&sqlite3_open_v2) open_v2 = nullptr;
-    decltype(&sqlite3_prepare_v2) prepare_v2 = nullptr;
-    decltype(&sqlite3_progress_handler) progress_handler = nullptr;
-    decltype(&sqlite3_step) step = nullptr;
-};
-
-const TSqlite* LoadSqlite() {
-    static const TSqlite* const loaded = []() -> const TSqlite* {
-        void* library = ::dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr) {
-            return nullptr;
-        }
-        static TSqlite api;
-        bool complete = true;
-        const auto Bind = [&](auto& function, const char* name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
-                ::dlsym(library, name));
-            complete = complete && function != nullptr;
-        };
-        Bind(api.bind_int64, "sqlite3_bind_int64");
-        Bind(api.close_v2, "sqlite3_close_v2");
-        Bind(api.column_bytes, "sqlite3_column_bytes");
-        Bind(api.column_int64, "sqlite3_column_int64");
-        Bind(api.column_text, "sqlite3_column_text");
-        Bind(api.column_type, "sqlite3_column_type");
-        Bind(api.db_config, "sqlite3_db_config");
-        Bind(api.deserialize, "sqlite3_deserialize");
-        Bind(api.exec, "sqlite3_exec");
-        Bind(api.extended_result_codes, "sqlite3_extended_result_codes");
-        Bind(api.finalize, "sqlite3_finalize");
-        Bind(api.limit, "sqlite3_limit");
-        Bind(api.open_v2, "sqlite3_open_v2");
-        Bind(api.prepare_v2, "sqlite3_prepare_v2");
-        Bind(api.progress_handler, "sqlite3_progress_handler");
-        Bind(api.step, "sqlite3_step");
-        return complete ? &api : nullptr;
-    }();
-    return loaded;
 }
 
 // The library's functions, once LoadSqlite() has found them.
@@ -351,10 +293,6 @@ bool IsBareFileName(const QString& name) {
 
 void PrepareHelpReading() {
     LoadSqlite();
-}
-
-THelpTopic ReadHelpTopic(const QString& path, THelpContext context) {
-    return THelpBook().Topic(path, context);
 }
 
 struct THelpBook::TOpen {

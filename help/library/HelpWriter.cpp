@@ -2,41 +2,34 @@
 
 #include "HelpFormat.h"
 #include "HelpMarkup.h"
+#include "Sqlite.h"
 
 #include <fstream>
 #include <set>
-#include <sqlite3.h>
 #include <sstream>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\n");
-    const auto last = text.find_last_not_of(" \t\n");
-    return first == std::string_view::npos ? std::string()
-                                           : std::string(text.substr(first, last - first + 1));
-}
-
 class TDatabase {
   public:
-    explicit TDatabase(const fs::path& path) : path_(path) {
+    explicit TDatabase(const fs::path& path) : sql_(Library(path)), path_(path) {
         const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-        if (sqlite3_open_v2(path.string().c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+        if (sql_.open_v2(path.string().c_str(), &db_, flags, nullptr) != SQLITE_OK) {
             // A connection that failed to open is closed too; no destructor runs here.
             const THelpWriteError error(path.string() + ": " +
-                                        (db_ ? sqlite3_errmsg(db_) : "out of memory"));
-            sqlite3_close(db_);
+                                        (db_ ? sql_.errmsg(db_) : "out of memory"));
+            sql_.close_v2(db_);
             throw error;
         }
     }
-    ~TDatabase() { sqlite3_close(db_); }
+    ~TDatabase() { sql_.close_v2(db_); }
     TDatabase(const TDatabase&) = delete;
     TDatabase& operator=(const TDatabase&) = delete;
 
     void Execute(const std::string& sql) {
-        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        if (sql_.exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
             Fail(path_.string());
         }
     }
@@ -44,26 +37,34 @@ class TDatabase {
     void Insert(const THelpSource& topic) {
         sqlite3_stmt* statement = nullptr;
         const char* sql = "INSERT INTO topic(context, title, body) VALUES (?1, ?2, ?3)";
-        int result = sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr);
+        int result = sql_.prepare_v2(db_, sql, -1, &statement, nullptr);
         if (result == SQLITE_OK) {
-            sqlite3_bind_int64(statement, 1, topic.Context);
-            sqlite3_bind_text(statement, 2, topic.Title.data(), int(topic.Title.size()),
-                              SQLITE_TRANSIENT);
-            sqlite3_bind_text(statement, 3, topic.Body.data(), int(topic.Body.size()),
-                              SQLITE_TRANSIENT);
-            result = sqlite3_step(statement) == SQLITE_DONE ? SQLITE_OK : SQLITE_ERROR;
+            sql_.bind_int64(statement, 1, topic.Context);
+            sql_.bind_text(statement, 2, topic.Title.data(), int(topic.Title.size()),
+                           SQLITE_TRANSIENT);
+            sql_.bind_text(statement, 3, topic.Body.data(), int(topic.Body.size()),
+                           SQLITE_TRANSIENT);
+            result = sql_.step(statement) == SQLITE_DONE ? SQLITE_OK : SQLITE_ERROR;
         }
-        sqlite3_finalize(statement);
+        sql_.finalize(statement);
         if (result != SQLITE_OK) {
             Fail(topic.Origin.empty() ? "topic " + std::to_string(topic.Context) : topic.Origin);
         }
     }
 
   private:
+    static const TSqlite& Library(const fs::path& path) {
+        const TSqlite* sql = LoadSqlite();
+        if (sql == nullptr) {
+            throw THelpWriteError(path.string() + ": the SQLite library could not be loaded");
+        }
+        return *sql;
+    }
     [[noreturn]] void Fail(const std::string& what) {
-        throw THelpWriteError(what + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory"));
+        throw THelpWriteError(what + ": " + (db_ ? sql_.errmsg(db_) : "out of memory"));
     }
 
+    const TSqlite& sql_;
     fs::path path_;
     sqlite3* db_ = nullptr;
 };
@@ -82,8 +83,9 @@ THelpSource ParseHelpSource(std::string_view text, std::int64_t context,
     }
     THelpSource topic{context, {}, {}, origin};
     const auto end = clean.find('\n');
-    topic.Title = Trimmed(std::string_view(clean).substr(0, end));
-    topic.Body = end == std::string::npos ? std::string() : Trimmed(clean.substr(end + 1));
+    const std::string_view lines(clean);
+    topic.Title = Trim(lines.substr(0, end));
+    topic.Body = end == std::string::npos ? std::string_view() : Trim(lines.substr(end + 1));
     if (topic.Title.empty() || topic.Body.empty()) {
         throw THelpWriteError(origin + ": a topic needs a title line and a body");
     }

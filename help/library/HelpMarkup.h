@@ -44,6 +44,9 @@ inline constexpr std::string_view HelpTopicScheme = "topic";
 
 std::vector<THelpBlock> ParseHelpMarkup(std::string_view body);
 
+// The text without the blanks (spaces, tabs, line ends) at its ends.
+std::string_view Trim(std::string_view text);
+
 // What a link's target points at: a topic number (1 to 999999999), an http, https or
 // mailto address made of printable ASCII, or something the viewer does not follow.
 THelpTarget ClassifyHelpTarget(std::string_view target);

@@ -11,15 +11,6 @@ bool IsBlank(std::string_view line) {
                        [](char c) { return c == ' ' || c == '\t' || c == '\r'; });
 }
 
-std::string_view Trim(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
-}
-
 void Join(std::string& text, std::string_view line) {
     line = Trim(line);
     if (line.empty()) {
@@ -344,6 +335,16 @@ int SequenceLength(unsigned char lead) {
 }
 
 } // namespace
+
+std::string_view Trim(std::string_view text) {
+    constexpr std::string_view blanks = " \t\r\n";
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(blanks);
+    return text.substr(first, last - first + 1);
+}
 
 std::vector<THelpBlock> ParseHelpMarkup(std::string_view body) {
     TBlockBuilder builder;

@@ -1,0 +1,40 @@
+#include "Sqlite.h"
+
+#include <dlfcn.h>
+#include <type_traits>
+
+const TSqlite* LoadSqlite() {
+    static const TSqlite* const loaded = []() -> const TSqlite* {
+        void* library = ::dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            return nullptr;
+        }
+        static TSqlite api;
+        bool complete = true;
+        const auto Bind = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
+                ::dlsym(library, name));
+            complete = complete && function != nullptr;
+        };
+        Bind(api.bind_int64, "sqlite3_bind_int64");
+        Bind(api.bind_text, "sqlite3_bind_text");
+        Bind(api.close_v2, "sqlite3_close_v2");
+        Bind(api.column_bytes, "sqlite3_column_bytes");
+        Bind(api.column_int64, "sqlite3_column_int64");
+        Bind(api.column_text, "sqlite3_column_text");
+        Bind(api.column_type, "sqlite3_column_type");
+        Bind(api.db_config, "sqlite3_db_config");
+        Bind(api.deserialize, "sqlite3_deserialize");
+        Bind(api.errmsg, "sqlite3_errmsg");
+        Bind(api.exec, "sqlite3_exec");
+        Bind(api.extended_result_codes, "sqlite3_extended_result_codes");
+        Bind(api.finalize, "sqlite3_finalize");
+        Bind(api.limit, "sqlite3_limit");
+        Bind(api.open_v2, "sqlite3_open_v2");
+        Bind(api.prepare_v2, "sqlite3_prepare_v2");
+        Bind(api.progress_handler, "sqlite3_progress_handler");
+        Bind(api.step, "sqlite3_step");
+        return complete ? &api : nullptr;
+    }();
+    return loaded;
+}
