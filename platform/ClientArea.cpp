@@ -6,8 +6,8 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QResizeEvent>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QWindow>
 #include <cmath>
