@@ -116,38 +116,50 @@ void TClientArea::paintEvent(QPaintEvent* event) {
     }
     MakeSurface();
     if (!invalid_.isEmpty()) {
-        // The window system erases the area in the window's colour, then the form's
-        // paint event draws on it, with the canvas clipped to that area. Where the
-        // scale is not whole, the blocks of pixels outside an area reach into it, so
-        // the whole area is drawn again. As in a window that clips its children, what
-        // the controls on the area cover is theirs: it is neither erased nor shown.
-        const QRect area = WholeScale() ? invalid_.boundingRect() : rect();
-        const QRegion erased = (WholeScale() ? invalid_ : QRegion(area)) & event->region();
-        invalid_ = QRegion();
-        const QRgb window = palette().color(QPalette::Window).rgb();
-        for (const QRect& part : erased) {
-            FillPixels(&surface_, canvas_.DeviceRect(part), window);
-        }
-        painting_ = true;
-        canvas_.SetClipRect(TRect{area.left(), area.top(), area.right() + 1, area.bottom() + 1});
-        struct Restore {
-            TClientArea* area;
-            ~Restore() {
-                area->canvas_.ResetClipRect();
-                area->painting_ = false;
-            }
-        } restore{this};
-        if (TForm* form = Form()) {
-            Guarded([form] { form->DoPaint(); });
-        }
+        DrawInvalid(event->region());
     }
+    ShowSurface(event->region());
+    if (!painted_) {
+        painted_ = true;
+        emit FirstPainted();
+    }
+}
+
+void TClientArea::DrawInvalid(const QRegion& painted) {
+    // The window system erases the area in the window's colour, then the form's paint
+    // event draws on it, with the canvas clipped to that area. Where the scale is not
+    // whole, the blocks of pixels outside an area reach into it, so the whole area is
+    // drawn again. As in a window that clips its children, what the controls on the
+    // area cover is theirs: it is neither erased nor shown.
+    const QRect area = WholeScale() ? invalid_.boundingRect() : rect();
+    const QRegion erased = (WholeScale() ? invalid_ : QRegion(area)) & painted;
+    invalid_ = QRegion();
+    const QRgb window = palette().color(QPalette::Window).rgb();
+    for (const QRect& part : erased) {
+        FillPixels(&surface_, canvas_.DeviceRect(part), window);
+    }
+    painting_ = true;
+    canvas_.SetClipRect(TRect{area.left(), area.top(), area.right() + 1, area.bottom() + 1});
+    struct Restore {
+        TClientArea* area;
+        ~Restore() {
+            area->canvas_.ResetClipRect();
+            area->painting_ = false;
+        }
+    } restore{this};
+    if (TForm* form = Form()) {
+        Guarded([form] { form->DoPaint(); });
+    }
+}
+
+void TClientArea::ShowSurface(const QRegion& painted) {
     // The image's pixels go to the screen's one to one: from the whole device pixel at
     // or above the area's place, which lies between two where the scale is not whole.
     QPainter painter(this);
     const qreal scale = canvas_.Scale();
     const QPointF place = QPointF(mapTo(window(), QPoint(0, 0))) * scale;
     const QPointF shift(place.x() - std::floor(place.x()), place.y() - std::floor(place.y()));
-    for (const QRect& part : event->region()) {
+    for (const QRect& part : painted) {
         painter.setClipRect(part);
         painter.drawImage(QRectF(-shift / scale, QSizeF(surface_.size()) / scale), surface_,
                           QRectF(surface_.rect()));
@@ -156,12 +168,8 @@ void TClientArea::paintEvent(QPaintEvent* event) {
     // control that does not fill its own background.
     painter.setClipping(false);
     const QColor window = palette().color(QPalette::Window);
-    for (const QRect& part : event->region() - QRect(QPoint(), canvas_.LogicalSize())) {
+    for (const QRect& part : painted - QRect(QPoint(), canvas_.LogicalSize())) {
         painter.fillRect(part, window);
-    }
-    if (!painted_) {
-        painted_ = true;
-        emit FirstPainted();
     }
 }
 

@@ -104,6 +104,10 @@ class TClientArea : public QWidget {
     // The logical size of the part of the area that the controls leave uncovered.
     QSize Uncovered() const;
     void MakeSurface();
+    // A paint's two steps: the form draws what was invalidated on the image, then the
+    // image goes to the screen.
+    void DrawInvalid(const QRegion& painted);
+    void ShowSurface(const QRegion& painted);
     // Whether a mouse event at the point goes to the form: over the area itself, not
     // over a child control.
     bool Over(std::int64_t x, std::int64_t y) const;
