@@ -1,6 +1,6 @@
 // Builds the help file from the topics' sources:
 //   orvenna-make-help OUTPUT.db NN-name.txt...
-// Each source is named after its topic's context number (platform/HelpWriter.h says how
+// Each source is named after its topic's context number (library/HelpWriter.h says how
 // it is written). The topics are checked against everything the reader checks (UTF-8,
 // the bounds of each topic and of the file, links to topics that exist) before anything
 // is written, and the file's size as it is written; the database is written beside
