@@ -7,11 +7,9 @@
 
 #include <gtest/gtest.h>
 #include <iostream>
-#include <thread>
 
 namespace {
 
-using namespace std::chrono_literals;
 using e2e::AccessibleEvent;
 using e2e::AccessibleNode;
 
@@ -67,25 +65,13 @@ class ScreenReader : public ::testing::Test {
     e2e::AccessibilityReader& Reader() { return session_->Reader(); }
 
     // Presses the keys as a new step of the transcript; the index of its first event.
+    // Each check waits for the event it needs, so a step's events that come late are
+    // printed with the next step, and change no result.
     std::size_t Keys(const std::string& step, const std::vector<std::string>& keys) {
-        Settle();
         const std::size_t from = Reader().Events().size();
         steps_.emplace_back(step, from);
         Session().User().Keys(keys);
         return from;
-    }
-    // Waits until the reader has been told nothing new for a moment, so that each step
-    // of the transcript holds what that step made the program tell.
-    void Settle() {
-        std::size_t count = Reader().Events().size();
-        int quiet = 0;
-        e2e::WaitUntil([&] {
-            std::this_thread::sleep_for(50ms);
-            const std::size_t now = Reader().Events().size();
-            quiet = now == count ? quiet + 1 : 0;
-            count = now;
-            return quiet >= 4;
-        });
     }
     // Whether an event of this type about an object of this name came from `from` on.
     bool Told(std::size_t from, const std::string& type, const std::string& name, int detail = -1) {
@@ -222,7 +208,6 @@ TEST_F(ScreenReader, FollowsAWholeTestTakenByKeysAlone) {
     EXPECT_TRUE(Reader().WaitForTree(
         [](const AccessibleNode& t) { return t.Find("frame", "Справка, Квадрат") != nullptr; },
         &tree));
-    Settle();
 }
 
 TEST_F(ScreenReader, FindsTheAboutBoxAModalDialogWhoseLinksTabReaches) {
