@@ -96,6 +96,21 @@ QString RefusedBecause(const QString& address) {
     return QStringLiteral("Ссылка не открывается: в ней не один адрес почты");
 }
 
+// The viewer's frame is not known before it shows; the owner's is the best guess, both
+// being framed by the same window manager.
+QMargins GuessedFrame(QWidget* owner, const QScreen* screen) {
+    QMargins frame;
+    if (owner && owner->window()->windowHandle()) {
+        frame = owner->window()->windowHandle()->frameMargins();
+        // Scaled, the margins and the window's size each lose a part of a logical pixel
+        // in the rounding: allow a pixel more for each.
+        if (screen->devicePixelRatio() > 1.0 && !frame.isNull()) {
+            frame += QMargins(2, 2, 2, 2);
+        }
+    }
+    return frame;
+}
+
 } // namespace
 
 // A text view that shows only what it is given: images, style sheets and anything
@@ -118,7 +133,20 @@ THelpViewer::THelpViewer(const QFont& face)
     setWindowTitle(QStringLiteral("Справка"));
     setAttribute(Qt::WA_QuitOnClose, false);
     resize(480, 460);
+    MakeButtonsAndKeys();
+    MakeText();
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(back_);
+    buttons->addWidget(forward_);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addLayout(buttons);
+    layout->addWidget(browser_);
+    UpdateButtons();
+}
 
+void THelpViewer::MakeButtonsAndKeys() {
     // The buttons show the style's own arrows, drawn, rather than icons looked up in the
     // desktop's icon theme, which takes longer than the rest of the window's making.
     auto* goBack = new QAction(QStringLiteral("Назад"), this);
@@ -148,7 +176,9 @@ THelpViewer::THelpViewer(const QFont& face)
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setAutoRaise(true);
     }
+}
 
+void THelpViewer::MakeText() {
     browser_->setObjectName(QStringLiteral("HelpText"));
     browser_->setOpenLinks(false);
     browser_->setOpenExternalLinks(false);
@@ -175,16 +205,6 @@ THelpViewer::THelpViewer(const QFont& face)
     // The scroll bar stays, so that the text's width does not depend on its length: a
     // topic is laid out once, not again when it turns out longer than the window.
     browser_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(back_);
-    buttons->addWidget(forward_);
-    buttons->addStretch();
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->addLayout(buttons);
-    layout->addWidget(browser_);
-    UpdateButtons();
 }
 
 bool THelpViewer::Open(const QString& name, THelpContext context) {
@@ -300,17 +320,7 @@ void THelpViewer::PlaceBeside(QWidget* owner) {
         return;
     }
     const QRect area = screen->availableGeometry();
-    // The viewer's frame is not known before it shows; the owner's is the best guess,
-    // both being framed by the same window manager.
-    QMargins frame;
-    if (owner && owner->window()->windowHandle()) {
-        frame = owner->window()->windowHandle()->frameMargins();
-        // Scaled, the margins and the window's size each lose a part of a logical pixel
-        // in the rounding: allow a pixel more for each.
-        if (screen->devicePixelRatio() > 1.0 && !frame.isNull()) {
-            frame += QMargins(2, 2, 2, 2);
-        }
-    }
+    const QMargins frame = GuessedFrame(owner, screen);
     const QSize largest = area.size().shrunkBy(frame);
     resize(std::min(width(), largest.width()), std::min(height(), largest.height()));
     if (!CanPlaceWindows()) {

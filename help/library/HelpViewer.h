@@ -87,6 +87,11 @@ class THelpViewer : public QWidget {
 
     bool Show(const TPlace& place);
     QString ErrorText(const THelpTopic& topic, const QString& name, const QString& path) const;
+    // The parts of the window's making: Back and Forward with their keys, and the
+    // window's other keys; the text with its links and the label that shows where a
+    // link leads.
+    void MakeButtonsAndKeys();
+    void MakeText();
     void UpdateButtons();
     void ShowLinkTarget(const QUrl& link);
 
