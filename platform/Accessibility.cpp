@@ -1050,6 +1050,46 @@ class TAccessibleStatusBar : public QAccessibleWidget {
     }
 };
 
+// A menu that drops from the menu bar: Qt's own description of it, told as a window of
+// its own, which it is, named by its title. A reader presents the item it moves to with
+// the objects around it that it did not come through, and a window among them by its
+// name; a pop-up menu it passes over. So moving from one menu to the next reads the
+// menu's title, then the item.
+class TAccessibleMenu : public QAccessibleInterface {
+  public:
+    explicit TAccessibleMenu(QAccessibleInterface* menu) : menu_(menu) {}
+    ~TAccessibleMenu() override {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(menu_));
+    }
+
+    bool isValid() const override { return menu_->isValid(); }
+    QObject* object() const override { return menu_->object(); }
+    QWindow* window() const override { return menu_->window(); }
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>>
+    relations(QAccessible::Relation match) const override {
+        return menu_->relations(match);
+    }
+    QAccessibleInterface* focusChild() const override { return menu_->focusChild(); }
+    QAccessibleInterface* childAt(int x, int y) const override { return menu_->childAt(x, y); }
+    QAccessibleInterface* parent() const override { return menu_->parent(); }
+    QAccessibleInterface* child(int index) const override { return menu_->child(index); }
+    int childCount() const override { return menu_->childCount(); }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return menu_->indexOfChild(child);
+    }
+    QString text(QAccessible::Text t) const override { return menu_->text(t); }
+    void setText(QAccessible::Text t, const QString& text) override { menu_->setText(t, text); }
+    QRect rect() const override { return menu_->rect(); }
+    QAccessible::Role role() const override { return QAccessible::Border; }
+    QAccessible::State state() const override { return menu_->state(); }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return menu_->interface_cast(type);
+    }
+
+  private:
+    QAccessibleInterface* menu_;
+};
+
 QAccessibleInterface* Factory(const QString& className, QObject* object) {
     if (className == QLatin1String("TClientArea")) {
         if (auto* area = qobject_cast<TClientArea*>(object)) {
@@ -1071,6 +1111,17 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
     } else if (className == QLatin1String("THelpBrowser")) {
         if (auto* browser = qobject_cast<QTextBrowser*>(object)) {
             return new TAccessibleHelpText(browser);
+        }
+    } else if (className == QLatin1String("QMenu")) {
+        // Qt's own interface, asked for while this factory stands aside, wrapped.
+        static bool asking = false;
+        if (!asking) {
+            asking = true;
+            QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(object);
+            asking = false;
+            if (menu) {
+                return new TAccessibleMenu(menu);
+            }
         }
     } else if (className == QLatin1String("THelpViewer")) {
         // The viewer is a window of its own: a frame with its title as its name.
