@@ -58,6 +58,39 @@ TEST_F(HelpSpoken, ATopicIsHeardByLineAndEachLinkAndTopicReachedByKeysIsNamed) {
     EXPECT_TRUE(Heard(from, "Треугольник")) << Transcript(from);
 }
 
+// A numbered list's item is read by line with the number the window shows before it.
+TEST_F(HelpSpoken, AListItemIsHeardWithItsNumber) {
+    ASSERT_TRUE(Heard(0, e2e::kCaption)) << Transcript();
+    const std::size_t menu = Keys("F10, Right, Return: Справка, О тесте", {"F10"});
+    ASSERT_TRUE(e2e::WaitUntil([&] { return !Session().OpenMenus().empty(); }));
+    Session().User().Keys({"Right"});
+    ASSERT_TRUE(e2e::WaitUntil([&] { return Session().OpenMenus().size() == 1; }));
+    Session().User().Keys({"Return"});
+    ASSERT_TRUE(Session().WaitForWindowTitled("Справка — О тесте").has_value());
+    ASSERT_TRUE(Heard(menu, "Справка, О тесте")) << Transcript(menu);
+    // The text has the focus, and the reader has said so: each Down's line comes after.
+    ASSERT_TRUE(Heard(menu, "О тесте только для чтения")) << Transcript(menu);
+
+    // Down a line at a time, each line heard before the next key, to the list's first
+    // item; how many lines come before it depends on how the window wraps them.
+    int item = -1;
+    for (int line = 0; line < 40 && item < 0; ++line) {
+        const std::size_t from = Keys("Down", {"Down"});
+        ASSERT_TRUE(Heard(from, "")) << Transcript(menu);
+        const std::vector<std::string> said = Speech().Utterances();
+        for (std::size_t at = menu; at < said.size(); ++at) {
+            if (said[at].find("Посмотрите на пять фигур") != std::string::npos) {
+                item = int(at);
+            }
+        }
+    }
+    ASSERT_GE(item, 0) << Transcript(menu);
+    EXPECT_EQ(Speech().Utterances()[std::size_t(item)].rfind("1. Посмотрите", 0), 0u)
+        << Transcript(std::size_t(item));
+    const std::size_t from = Keys("Down: the second item", {"Down"});
+    EXPECT_TRUE(Heard(from, "2. Выберите из них ту")) << Transcript(from);
+}
+
 // The about box's links are read with their labels.
 TEST_F(HelpSpoken, TheAboutBoxsLinksAreHeardWithTheirLabels) {
     ASSERT_TRUE(Heard(0, e2e::kCaption)) << Transcript();
