@@ -1122,10 +1122,11 @@ class TAccessibleStatusBar : public QAccessibleWidget {
     }
 };
 
-// A menu that drops from the menu bar: Qt's own description of it, told as a window of
-// its own, which it is, named by its title. A reader presents the item it moves to with
-// the objects around it that it did not come through, and a window among them by its
-// name; a pop-up menu it passes over. So moving from one menu to the next reads the
+// A menu that drops from the menu bar: Qt's own description of it, named by its title,
+// with the role of a frame (Qt's Border, which the desktop's bridge tells as a frame, but
+// for which Qt sends no window activation). A reader presents the item it moves to with
+// the objects around it that it did not come through, a frame among them by its name,
+// while it passes over a pop-up menu. So moving from one menu to the next reads the
 // menu's title, then the item.
 class TAccessibleMenu : public QAccessibleInterface {
   public:
