@@ -69,7 +69,8 @@ TEST_F(HelpSpoken, AListItemIsHeardWithItsNumber) {
     ASSERT_TRUE(Session().WaitForWindowTitled("Справка — О тесте").has_value());
     ASSERT_TRUE(Heard(menu, "Справка, О тесте")) << Transcript(menu);
     // The text has the focus, and the reader has said so: each Down's line comes after.
-    ASSERT_TRUE(Heard(menu, "О тесте только для чтения")) << Transcript(menu);
+    int focused = -1;
+    ASSERT_TRUE(Heard(menu, "О тесте только для чтения", &focused)) << Transcript(menu);
 
     // Down a line at a time, each line heard before the next key, to the list's first
     // item; how many lines come before it depends on how the window wraps them.
@@ -78,8 +79,8 @@ TEST_F(HelpSpoken, AListItemIsHeardWithItsNumber) {
         const std::size_t from = Keys("Down", {"Down"});
         ASSERT_TRUE(Heard(from, "")) << Transcript(menu);
         const std::vector<std::string> said = Speech().Utterances();
-        for (std::size_t at = menu; at < said.size(); ++at) {
-            if (said[at].find("Посмотрите на пять фигур") != std::string::npos) {
+        for (std::size_t at = std::size_t(focused); at < said.size(); ++at) {
+            if (said[at].find("Посмотрите на пять фигур в окне") != std::string::npos) {
                 item = int(at);
             }
         }
