@@ -12,6 +12,7 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextLayout>
+#include <QTextList>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
@@ -716,9 +717,25 @@ void TLinksInterface::SelectionChanged() {
     told_ = selected;
 }
 
+// A list item's number or bullet as the viewer draws it before the item, with the space
+// after it; nothing for a block that is not a list item.
+QString ListMarker(const QTextBlock& block) {
+    const QTextList* list = block.textList();
+    if (!list) {
+        return {};
+    }
+    const QTextListFormat::Style style = list->format().style();
+    const bool bullet = style == QTextListFormat::ListDisc ||
+                        style == QTextListFormat::ListCircle ||
+                        style == QTextListFormat::ListSquare;
+    return (bullet ? QString(QChar(0x2022)) : list->itemText(block)) + QLatin1Char(' ');
+}
+
 // The topic's text: read-only text with a caret, named by its heading (the topic's
 // title, or what says that no topic could be shown), that a reader reads a line at a
-// time as the caret moves.
+// time as the caret moves. The text it is told is the document's with each list item's
+// number or bullet before the item, as the window shows them; its offsets are the
+// document's positions moved on by the markers before them.
 class TAccessibleHelpText : public QAccessibleWidget, public QAccessibleTextInterface {
   public:
     explicit TAccessibleHelpText(QTextBrowser* browser)
@@ -747,8 +764,8 @@ class TAccessibleHelpText : public QAccessibleWidget, public QAccessibleTextInte
     void selection(int index, int* start, int* end) const override {
         const QTextCursor cursor = Browser()->textCursor();
         const bool has = index == 0 && cursor.hasSelection();
-        *start = has ? cursor.selectionStart() : 0;
-        *end = has ? cursor.selectionEnd() : 0;
+        *start = has ? Told(cursor.selectionStart()) : 0;
+        *end = has ? Told(cursor.selectionEnd()) : 0;
     }
     int selectionCount() const override { return Browser()->textCursor().hasSelection() ? 1 : 0; }
     void addSelection(int start, int end) override { setSelection(0, start, end); }
@@ -759,18 +776,18 @@ class TAccessibleHelpText : public QAccessibleWidget, public QAccessibleTextInte
     }
     void setSelection(int, int start, int end) override {
         QTextCursor cursor = At(start);
-        cursor.setPosition(Clamped(end), QTextCursor::KeepAnchor);
+        cursor.setPosition(Position(end), QTextCursor::KeepAnchor);
         Browser()->setTextCursor(cursor);
     }
-    int cursorPosition() const override { return Browser()->textCursor().position(); }
+    int cursorPosition() const override { return Told(Browser()->textCursor().position()); }
     void setCursorPosition(int position) override { Browser()->setTextCursor(At(position)); }
     QString text(int start, int end) const override {
-        const QString all = Plain();
+        const QString all = Spoken();
         start = std::clamp(start, 0, int(all.size()));
         end = std::clamp(end, start, int(all.size()));
         return all.mid(start, end - start);
     }
-    int characterCount() const override { return int(Plain().size()); }
+    int characterCount() const override { return int(Spoken().size()); }
     QRect characterRect(int offset) const override {
         QTextCursor cursor = At(offset);
         QRect r = Browser()->cursorRect(cursor);
@@ -782,7 +799,8 @@ class TAccessibleHelpText : public QAccessibleWidget, public QAccessibleTextInte
         return QRect(Browser()->viewport()->mapToGlobal(r.topLeft()), r.size());
     }
     int offsetAtPoint(const QPoint& point) const override {
-        return Browser()->cursorForPosition(Browser()->viewport()->mapFromGlobal(point)).position();
+        return Told(
+            Browser()->cursorForPosition(Browser()->viewport()->mapFromGlobal(point)).position());
     }
     void scrollToSubstring(int start, int) override {
         Browser()->setTextCursor(At(start));
@@ -795,7 +813,8 @@ class TAccessibleHelpText : public QAccessibleWidget, public QAccessibleTextInte
     }
 
     // A line is a line as the text is laid out in the window, with the line break that
-    // ends a paragraph; other units as the interface counts them.
+    // ends a paragraph and the marker before a list item; other units as the interface
+    // counts them.
     QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* start,
                          int* end) const override {
         if (type != QAccessible::LineBoundary) {
@@ -833,32 +852,85 @@ class TAccessibleHelpText : public QAccessibleWidget, public QAccessibleTextInte
 
   private:
     QTextBrowser* Browser() const { return static_cast<QTextBrowser*>(object()); }
-    // The text's positions are the document's: each paragraph break is one character.
-    QString Plain() const { return Browser()->document()->toPlainText(); }
-    int Clamped(int position) const { return std::clamp(position, 0, characterCount()); }
-    QTextCursor At(int position) const {
-        QTextCursor cursor(Browser()->document());
-        cursor.setPosition(Clamped(position));
+    QTextDocument* Document() const { return Browser()->document(); }
+    // The document's text: each paragraph break is one character, so its positions are
+    // the document's.
+    QString Plain() const { return Document()->toPlainText(); }
+    // The markers: the position of each list item and the length of its marker.
+    std::vector<std::pair<int, int>> Markers() const {
+        std::vector<std::pair<int, int>> markers;
+        for (QTextBlock block = Document()->begin(); block.isValid(); block = block.next()) {
+            if (const int length = int(ListMarker(block).size()); length > 0) {
+                markers.emplace_back(block.position(), length);
+            }
+        }
+        return markers;
+    }
+    // The text as it is told: the document's with the markers.
+    QString Spoken() const {
+        QString text = Plain();
+        int shift = 0;
+        for (QTextBlock block = Document()->begin(); block.isValid(); block = block.next()) {
+            const QString marker = ListMarker(block);
+            if (!marker.isEmpty() && block.position() <= int(text.size()) - shift) {
+                text.insert(block.position() + shift, marker);
+                shift += int(marker.size());
+            }
+        }
+        return text;
+    }
+    // The offset told for the document's position `position`: after the marker of a list
+    // item that begins there, or before it (`beforeMarker`).
+    int Told(int position, bool beforeMarker = false) const {
+        int shift = 0;
+        for (const auto& [at, length] : Markers()) {
+            if (at > position || (beforeMarker && at == position)) {
+                break;
+            }
+            shift += length;
+        }
+        return position + shift;
+    }
+    // The document's position for the told offset `offset`; a marker's offsets are its
+    // item's first position.
+    int Position(int offset) const {
+        int shift = 0;
+        for (const auto& [at, length] : Markers()) {
+            if (offset < at + shift) {
+                break;
+            }
+            if (offset < at + shift + length) {
+                return at;
+            }
+            shift += length;
+        }
+        return std::clamp(offset - shift, 0, int(Plain().size()));
+    }
+    QTextCursor At(int offset) const {
+        QTextCursor cursor(Document());
+        cursor.setPosition(Position(offset));
         return cursor;
     }
-    // The start and end of the laid out line that holds `offset`.
+    // The start and end, as told, of the laid out line that holds the told `offset`.
     std::pair<int, int> LineAt(int offset) const {
-        offset = Clamped(offset);
-        const QTextBlock block = Browser()->document()->findBlock(offset);
+        const int position = Position(offset);
+        const QTextBlock block = Document()->findBlock(position);
         if (!block.isValid()) {
-            return {offset, offset};
+            return {Told(position, true), Told(position, true)};
         }
+        const int documentEnd = int(Plain().size());
         const int blockEnd = block.position() + block.length() - 1; // before the break
-        const int withBreak = std::min(blockEnd + 1, characterCount());
+        const int withBreak = std::min(blockEnd + 1, documentEnd);
         const QTextLayout* layout = block.layout();
         const QTextLine line =
-            layout ? layout->lineForTextPosition(offset - block.position()) : QTextLine();
+            layout ? layout->lineForTextPosition(position - block.position()) : QTextLine();
         if (!line.isValid()) {
-            return {block.position(), withBreak};
+            return {Told(block.position(), true), Told(withBreak, true)};
         }
         const int start = block.position() + line.textStart();
-        const int end = start + line.textLength();
-        return {start, line.lineNumber() == layout->lineCount() - 1 ? withBreak : end};
+        const int end =
+            line.lineNumber() == layout->lineCount() - 1 ? withBreak : start + line.textLength();
+        return {Told(start, true), Told(end, true)};
     }
 };
 
@@ -1050,6 +1122,47 @@ class TAccessibleStatusBar : public QAccessibleWidget {
     }
 };
 
+// A menu that drops from the menu bar: Qt's own description of it, named by its title,
+// with the role of a frame (Qt's Border, which the desktop's bridge tells as a frame, but
+// for which Qt sends no window activation). A reader presents the item it moves to with
+// the objects around it that it did not come through, a frame among them by its name,
+// while it passes over a pop-up menu. So moving from one menu to the next reads the
+// menu's title, then the item.
+class TAccessibleMenu : public QAccessibleInterface {
+  public:
+    explicit TAccessibleMenu(QAccessibleInterface* menu) : menu_(menu) {}
+    ~TAccessibleMenu() override {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(menu_));
+    }
+
+    bool isValid() const override { return menu_->isValid(); }
+    QObject* object() const override { return menu_->object(); }
+    QWindow* window() const override { return menu_->window(); }
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>>
+    relations(QAccessible::Relation match) const override {
+        return menu_->relations(match);
+    }
+    QAccessibleInterface* focusChild() const override { return menu_->focusChild(); }
+    QAccessibleInterface* childAt(int x, int y) const override { return menu_->childAt(x, y); }
+    QAccessibleInterface* parent() const override { return menu_->parent(); }
+    QAccessibleInterface* child(int index) const override { return menu_->child(index); }
+    int childCount() const override { return menu_->childCount(); }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return menu_->indexOfChild(child);
+    }
+    QString text(QAccessible::Text t) const override { return menu_->text(t); }
+    void setText(QAccessible::Text t, const QString& text) override { menu_->setText(t, text); }
+    QRect rect() const override { return menu_->rect(); }
+    QAccessible::Role role() const override { return QAccessible::Border; }
+    QAccessible::State state() const override { return menu_->state(); }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return menu_->interface_cast(type);
+    }
+
+  private:
+    QAccessibleInterface* menu_;
+};
+
 QAccessibleInterface* Factory(const QString& className, QObject* object) {
     if (className == QLatin1String("TClientArea")) {
         if (auto* area = qobject_cast<TClientArea*>(object)) {
@@ -1071,6 +1184,17 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
     } else if (className == QLatin1String("THelpBrowser")) {
         if (auto* browser = qobject_cast<QTextBrowser*>(object)) {
             return new TAccessibleHelpText(browser);
+        }
+    } else if (className == QLatin1String("QMenu")) {
+        // Qt's own interface, asked for while this factory stands aside, wrapped.
+        static bool asking = false;
+        if (!asking) {
+            asking = true;
+            QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(object);
+            asking = false;
+            if (menu) {
+                return new TAccessibleMenu(menu);
+            }
         }
     } else if (className == QLatin1String("THelpViewer")) {
         // The viewer is a window of its own: a frame with its title as its name.

@@ -10,7 +10,9 @@
 #include "MainWindowFixture.h"
 
 #include <QAccessible>
+#include <QRegularExpression>
 #include <QTextBrowser>
+#include <algorithm>
 
 using namespace orvenna_test;
 
@@ -325,12 +327,15 @@ TEST_F(AccessibilityTest, TheHelpTextIsReadOnlyTextNamedByItsTopicAndReadALaidOu
     EXPECT_EQ(text->text(QAccessible::Name), "О тесте");
     QAccessibleTextInterface* lines = text->textInterface();
     ASSERT_NE(lines, nullptr);
-    const QString all = viewer.Text();
-    EXPECT_EQ(lines->characterCount(), all.size());
-    EXPECT_EQ(lines->text(0, lines->characterCount()), all);
+    // The text told is the window's: the document's, with each list item's number or
+    // bullet before it, as the window draws them.
+    const QString all = lines->text(0, lines->characterCount());
+    EXPECT_EQ(all.size(), lines->characterCount());
+    EXPECT_EQ(QString(all).remove(QRegularExpression("(?m)^(?:[0-9]+\\.|\u2022) ")), viewer.Text());
 
     // The lines follow one another through the whole text; the heading is a line of its
-    // own; a paragraph is wrapped into lines as the window shows it, not read whole.
+    // own; a paragraph is wrapped into lines as the window shows it, not read whole; a
+    // list item's first line begins with its number or bullet.
     const QStringList read = Lines(lines);
     EXPECT_EQ(read.join(QString()), all);
     ASSERT_GE(read.size(), 3);
@@ -338,6 +343,14 @@ TEST_F(AccessibilityTest, TheHelpTextIsReadOnlyTextNamedByItsTopicAndReadALaidOu
     EXPECT_TRUE(read[1].startsWith("Вельмарский тест Тервальд")) << read[1].toStdString();
     EXPECT_FALSE(read[1].endsWith("\n")) << "the first paragraph takes more than a line";
     EXPECT_TRUE(read.contains("Как проходить тест\n")) << "a heading is a line";
+    const auto item = std::find_if(read.begin(), read.end(), [](const QString& line) {
+        return line.contains("Посмотрите на пять");
+    });
+    ASSERT_TRUE(item != read.end() && item + 1 != read.end());
+    EXPECT_TRUE(item->startsWith("1. Посмотрите")) << item->toStdString();
+    EXPECT_TRUE(item[1].startsWith("2. Выберите")) << item[1].toStdString();
+    EXPECT_TRUE(read.contains("\u2022 Квадрат — порядок, надёжность, знание дела.\n"))
+        << read.join('|').toStdString();
     int start = 0, end = 0;
     const int second = int(read[0].size()) + 3;
     EXPECT_EQ(lines->textAtOffset(second, QAccessible::LineBoundary, &start, &end), read[1]);
@@ -358,7 +371,18 @@ TEST_F(AccessibilityTest, TheHelpTextIsReadOnlyTextNamedByItsTopicAndReadALaidOu
     EXPECT_EQ(lines->cursorPosition(), read[0].size());
     lines->setCursorPosition(second);
     EXPECT_EQ(viewer.Browser()->textCursor().position(), second);
+    // The caret at a list item's start is told after its number, on the item's line,
+    // and an offset within the number puts the caret at the item's start.
+    const int itemStart = int(all.indexOf("1. Посмотрите"));
+    lines->setCursorPosition(itemStart + 1);
+    const int position = viewer.Browser()->textCursor().position();
+    EXPECT_EQ(viewer.Text().mid(position, 10), "Посмотрите");
+    EXPECT_EQ(lines->cursorPosition(), itemStart + 3);
+    EXPECT_EQ(lines->textAtOffset(lines->cursorPosition(), QAccessible::LineBoundary, &start, &end),
+              *item);
+    EXPECT_EQ(start, itemStart);
     // Tab still goes from link to link.
+    lines->setCursorPosition(second);
     QTest::keyClick(viewer.Browser(), Qt::Key_Tab);
     EXPECT_EQ(viewer.Browser()->textCursor().selectedText(), "квадрате");
 }

@@ -1,0 +1,63 @@
+// Cases that Orca listens to, and the transcript of what it said at each step.
+#include "SpokenSteps.h"
+
+#include <cstdlib>
+#include <iostream>
+
+namespace e2e {
+
+SpokenSteps::SpokenSteps() {
+    LaunchOptions options;
+    options.orca = true;
+    options.desktop = {1024, 768, WindowManagerKind::Openbox, 0};
+    session_ = std::make_unique<OrvennaSession>(options);
+    steps_.emplace_back("start", 0);
+}
+
+SpokenSteps::~SpokenSteps() {
+    if (const char* keep = std::getenv("ORVENNA_ORCA_LOG"); keep && *keep) {
+        std::error_code failed;
+        std::filesystem::copy_file(Speech().DebugFile(), keep,
+                                   std::filesystem::copy_options::overwrite_existing, failed);
+    }
+    const std::vector<std::string> said = Speech().Utterances();
+    for (std::size_t k = 0; k < steps_.size(); ++k) {
+        const std::size_t to = k + 1 < steps_.size() ? steps_[k + 1].second : said.size();
+        std::cout << "[" << steps_[k].first << "]\n";
+        for (std::size_t at = steps_[k].second; at < to && at < said.size(); ++at) {
+            std::cout << "    «" << said[at] << "»\n";
+        }
+    }
+}
+
+std::size_t SpokenSteps::Step(const std::string& name) {
+    const std::size_t from = Speech().Utterances().size();
+    steps_.emplace_back(name, from);
+    return from;
+}
+
+std::size_t SpokenSteps::Keys(const std::string& name, const std::vector<std::string>& keys) {
+    const std::size_t from = Step(name);
+    Session().User().Keys(keys);
+    return from;
+}
+
+bool SpokenSteps::Heard(std::size_t from, const std::string& text, int* at) {
+    const int found = Speech().WaitForUtterance(text, from);
+    if (at) {
+        *at = found;
+    }
+    return found >= 0;
+}
+
+bool SpokenSteps::Said(std::size_t from, std::size_t to, const std::string& text) {
+    const std::vector<std::string> said = Speech().Utterances();
+    for (std::size_t at = from; at < to && at < said.size(); ++at) {
+        if (said[at].find(text) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace e2e
