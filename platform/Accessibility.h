@@ -1,6 +1,7 @@
 // What a screen reader is told about the windows: the things a program draws on a
-// client area, which the window system cannot see for itself, and the roles of the
-// layer's windows and controls (dialogs, the help viewer, labels used as links).
+// client area, which the window system cannot see for itself (FigureAccessibility.cpp),
+// the roles of the layer's windows and controls (dialogs, menus, status bars, labels
+// used as links), and announcements (Accessibility.cpp).
 #pragma once
 
 #include "Graphics.h"
@@ -29,9 +30,6 @@ using TAccessibleItemsSource = std::function<std::vector<TAccessibleItem>()>;
 // change is told: a new name, a new state, and the focus moving to an item.
 void SetAccessibleItems(TClientArea* area, const QString& name, TAccessibleItemsSource source);
 
-// The items as a screen reader was last told them.
-std::vector<TAccessibleItem> ToldAccessibleItems(const TClientArea* area);
-
 // Shows `watcher` every event told about drawn items, and tells them even when no
 // screen reader listens (for tests: Qt's offscreen platform has no accessibility bus);
 // an empty function ends it.
@@ -47,6 +45,13 @@ void Announce(const QString& text);
 // Makes `label` the control that labels `control` (a status bar) for a screen reader,
 // which reads what the label shows when it comes to the control.
 void SetAccessibleLabel(QWidget* control, QWidget* label);
+
+// Whether anyone listens: a screen reader on the desktop's bus, or a test's watcher.
+bool AccessibilityListened();
+
+// Tells a screen reader, and a test's watcher, the event. An object told focused is the
+// one the reader follows, and takes the words Announce() has waiting.
+void TellAccessibility(QAccessibleEvent&& event);
 
 // Registers the layer's accessible interfaces with Qt; the application does it once.
 void InstallAccessibility();

@@ -30,7 +30,10 @@ class AccessibilityTest : public MainWindowTest {
         MainWindowTest::SetUp();
         recorder_ = this;
         WatchAccessibility(&AccessibilityTest::Record);
-        ToldAccessibleItems(Form1->Client); // what a reader starting now finds
+        // What a reader starting now finds: the figures, the area's first child.
+        QAccessibleInterface* area = QAccessible::queryAccessibleInterface(Form1->Client);
+        ASSERT_TRUE(area && area->childCount() > 0);
+        ASSERT_EQ(area->child(0)->childCount(), 5);
     }
     void TearDown() override {
         WatchAccessibility(nullptr);

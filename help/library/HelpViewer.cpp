@@ -2,6 +2,7 @@
 
 #include "ApplicationFont.h"
 #include "HelpMarkup.h"
+#include "HelpViewerAccessibility.h"
 #include "WindowHints.h"
 
 #include <QAction>
@@ -128,6 +129,7 @@ THelpViewer::THelpViewer(const QFont& face)
     : QWidget(nullptr, Qt::Window), browser_((TApplicationFontAs(face), new THelpBrowser(this))),
       back_(new QToolButton(this)), forward_(new QToolButton(this)),
       linkTarget_(new QLabel(browser_)) {
+    InstallHelpViewerAccessibility();
     setObjectName(QStringLiteral("HelpViewer"));
     setFont(face);
     setWindowTitle(QStringLiteral("Справка"));
