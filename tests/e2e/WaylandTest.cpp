@@ -226,6 +226,15 @@ class WestonSession {
         input_->Click();
     }
 
+    // Clicks the main window where a click does nothing but bring it forward with the
+    // keyboard: on the form above its figures. The pointer may have rested on a figure as
+    // the window came up under it, and a release with a figure highlighted chooses it
+    // wherever it is; the move onto the form itself takes the highlight off.
+    void ClickClearOfTheFigures() {
+        PointAt({300, 4});
+        input_->Click();
+    }
+
     // "Справка" opened with a click, then its item with the keys.
     void ChooseHelpItem(int downs) {
         PointAt({66, -10});
@@ -300,8 +309,7 @@ TEST_P(OnWeston, AWholeTestByKeys) {
     WestonSession session(GetParam());
     const Image start = session.ClientImage();
     // The keyboard goes to the main window once it is clicked, as a user would.
-    session.PointAt({300, kClientHeight - 8});
-    session.User().Click();
+    session.ClickClearOfTheFigures();
     const auto shown = [](const Image& client) {
         int count = 0;
         for (const Rect& box : StartBoxes()) {
@@ -377,8 +385,7 @@ TEST_P(OnWeston, TheHelpViewerKeepsItsSizeAndTheFiguresInSight) {
         ASSERT_TRUE(session.WaitGone(kViewerTitle)) << session.Diagnostics();
     }
     // Brought forward with a click, the main window answers the mouse.
-    session.PointAt({300, kClientHeight - 8});
-    session.User().Click();
+    session.ClickClearOfTheFigures();
     EXPECT_TRUE(session.Highlights(kCircle)) << session.Diagnostics();
 }
 
