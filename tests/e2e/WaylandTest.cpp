@@ -227,11 +227,13 @@ class WestonSession {
     }
 
     // Clicks the main window where a click does nothing but bring it forward with the
-    // keyboard: on the form above its figures. The pointer may have rested on a figure as
-    // the window came up under it, and a release with a figure highlighted chooses it
-    // wherever it is; the move onto the form itself takes the highlight off.
+    // keyboard: on its status bar. The pointer may have rested on a figure as the window
+    // came up under it, and a release with a figure highlighted chooses it wherever it
+    // is: the pointer first goes onto the form above the figures, where the move takes
+    // the highlight off.
     void ClickClearOfTheFigures() {
         PointAt({300, 4});
+        PointAt({300, kClientHeight - 8});
         input_->Click();
     }
 
