@@ -29,7 +29,10 @@ std::string ToString(Platform platform) {
     return platform == Platform::Chosen ? "Chosen" : "Wayland";
 }
 
+// The compositor's output; the server's screen is larger, with bare screen beside and
+// below it where the pointer goes out of the compositor's window (Weston.h).
 constexpr int kScreenWidth = 1280, kScreenHeight = 800;
+constexpr int kServerMargin = 32;
 const std::string kAboutTitle = "О программе";
 const std::string kViewerTitle = "Справка — О тесте";
 // The message area inside its frame, in the client area.
@@ -70,21 +73,7 @@ class WestonSession {
         for (const char* folder : {"", "config", "cache", "data"}) {
             std::filesystem::create_directories(home_ / folder);
         }
-        // Now and then Weston stops following the pointer for good as the program's X
-        // window maps: its cursor stays in the corner whatever moves the server gets. That
-        // is the compositor's fault, not the program's: the world is started again.
-        for (int attempt = 1;; ++attempt) {
-            Start();
-            if (platform != Platform::Chosen || Reaches({kScreenWidth - 60, kScreenHeight - 60})) {
-                break;
-            }
-            if (attempt == 3) {
-                throw std::runtime_error("Weston's cursor does not follow the pointer\n" +
-                                         Diagnostics());
-            }
-            std::cerr << "Weston's cursor does not follow the pointer: starting again\n";
-            Stop();
-        }
+        Start();
     }
 
     ~WestonSession() {
@@ -108,10 +97,12 @@ class WestonSession {
 
     // Xvfb, Weston on it, and the program on Weston, with its main window shown.
     void Start() {
-        server_ = std::make_unique<XvfbServer>(temporary_->Path(), kScreenWidth, kScreenHeight);
+        server_ = std::make_unique<XvfbServer>(temporary_->Path(), kScreenWidth + kServerMargin,
+                                               kScreenHeight + kServerMargin);
         outer_ = std::make_unique<XConnection>(server_->Display());
         input_ = std::make_unique<Input>(server_->Display(), *outer_);
-        weston_ = std::make_unique<WestonCompositor>(*server_, temporary_->Path());
+        weston_ = std::make_unique<WestonCompositor>(*server_, temporary_->Path(), kScreenWidth,
+                                                     kScreenHeight);
         ProcessOptions program;
         program.argv = {ProgramPath().string()};
         program.environment = {{"DISPLAY", weston_->XDisplay()},
@@ -141,15 +132,6 @@ class WestonSession {
         if (!WaitForClient([&](const Image& client) { return client.Count(band, kBlack) > 0; })) {
             throw std::runtime_error("the main window shows no figures\n" + Diagnostics());
         }
-    }
-
-    void Stop() {
-        xwayland_.reset();
-        program_.reset();
-        weston_.reset();
-        input_.reset();
-        outer_.reset();
-        server_.reset();
     }
 
     WestonSession(const WestonSession&) = delete;
@@ -218,23 +200,14 @@ class WestonSession {
 
     void PointAt(Point client) { MoveTo(ClientToScreen(client)); }
 
-    // Moves the pointer; where the program is an X client, waits until the compositor's
-    // cursor is there. Weston may miss a move while an X window maps, and a click would
-    // then land where its cursor still is, on its panel's launcher in the corner: the
-    // move is sent again until it lands.
+    // Moves the pointer so that the compositor follows it (Weston.h), and waits until its
+    // cursor is there: a click then lands where it was sent.
     void MoveTo(Point screen) {
-        if (platform_ != Platform::Chosen) {
-            input_->MoveTo(screen);
-            return;
+        try {
+            weston_->MovePointer(*input_, screen);
+        } catch (const std::runtime_error& error) {
+            throw std::runtime_error(error.what() + std::string("\n") + Diagnostics());
         }
-        if (Reaches(screen)) {
-            return;
-        }
-        const std::optional<Rect> cursor = weston_->Cursor();
-        throw std::runtime_error("Weston's cursor does not follow the pointer to " +
-                                 std::to_string(screen.x) + "," + std::to_string(screen.y) +
-                                 "; it is at " + (cursor ? Describe(*cursor) : "no place") + "\n" +
-                                 Diagnostics());
     }
 
     // Whether the figure turns red under the pointer: the main window answers the mouse.
@@ -250,6 +223,17 @@ class WestonSession {
     void ClickButton(const SceneView& window, Button button) {
         const Point offset = ButtonOffset(platform_, button);
         MoveTo({window.box.right + offset.x, window.box.top + offset.y});
+        input_->Click();
+    }
+
+    // Clicks the main window where a click does nothing but bring it forward with the
+    // keyboard: on its status bar. The pointer may have rested on a figure as the window
+    // came up under it, and a release with a figure highlighted chooses it wherever it
+    // is: the pointer first goes onto the form above the figures, where the move takes
+    // the highlight off.
+    void ClickClearOfTheFigures() {
+        PointAt({300, 4});
+        PointAt({300, kClientHeight - 8});
         input_->Click();
     }
 
@@ -284,25 +268,6 @@ class WestonSession {
     }
 
   private:
-    // Whether the compositor's cursor gets to a place the pointer is sent to, in a few
-    // tries.
-    bool Reaches(Point screen) {
-        const auto there = [&] {
-            const std::optional<Rect> cursor = weston_->Cursor();
-            return cursor && cursor->Contains(screen.x, screen.y);
-        };
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            if (attempt > 0) {
-                input_->MoveTo({screen.x + 1, screen.y});
-            }
-            input_->MoveTo(screen);
-            if (WaitUntil(there, 1s)) {
-                return true;
-            }
-        }
-        return false;
-    }
-
     // A window of the program: a Wayland client's names its program; an X client's is
     // XWayland's, and only the program runs there.
     bool Ours(const SceneView& window) const {
@@ -346,8 +311,7 @@ TEST_P(OnWeston, AWholeTestByKeys) {
     WestonSession session(GetParam());
     const Image start = session.ClientImage();
     // The keyboard goes to the main window once it is clicked, as a user would.
-    session.PointAt({300, kClientHeight - 8});
-    session.User().Click();
+    session.ClickClearOfTheFigures();
     const auto shown = [](const Image& client) {
         int count = 0;
         for (const Rect& box : StartBoxes()) {
@@ -423,8 +387,7 @@ TEST_P(OnWeston, TheHelpViewerKeepsItsSizeAndTheFiguresInSight) {
         ASSERT_TRUE(session.WaitGone(kViewerTitle)) << session.Diagnostics();
     }
     // Brought forward with a click, the main window answers the mouse.
-    session.PointAt({300, kClientHeight - 8});
-    session.User().Click();
+    session.ClickClearOfTheFigures();
     EXPECT_TRUE(session.Highlights(kCircle)) << session.Diagnostics();
 }
 

@@ -10,8 +10,13 @@
 
 namespace e2e {
 
-WestonCompositor::WestonCompositor(const XvfbServer& server, const std::filesystem::path& folder)
-    : runtime_(folder / "runtime") {
+WestonCompositor::WestonCompositor(const XvfbServer& server, const std::filesystem::path& folder,
+                                   int width, int height)
+    : runtime_(folder / "runtime"), width_(width), height_(height) {
+    // Beside and below its window there must be bare screen for the pointer to leave it.
+    if (server.Width() <= width || server.Height() <= height) {
+        throw std::invalid_argument("Weston's output must leave room on the server's screen");
+    }
     // Its socket lives in a runtime folder that only its user may enter, as a session's.
     std::filesystem::create_directories(runtime_);
     std::filesystem::permissions(runtime_, std::filesystem::perms::owner_all);
@@ -23,8 +28,8 @@ WestonCompositor::WestonCompositor(const XvfbServer& server, const std::filesyst
     options.argv = {"weston", "--backend=x11-backend.so", "--use-pixman", "--xwayland",
                     "--idle-time=0", "--config=" + settings.string(),
                     // The scene graph, read with weston-debug, tells where each window is.
-                    "--debug", "--socket=" + socket_, "--width=" + std::to_string(server.Width()),
-                    "--height=" + std::to_string(server.Height())};
+                    "--debug", "--socket=" + socket_, "--width=" + std::to_string(width),
+                    "--height=" + std::to_string(height)};
     options.environment = {{"DISPLAY", server.Display()},
                            {"XDG_RUNTIME_DIR", runtime_.string()},
                            {"WAYLAND_DISPLAY", std::nullopt},
@@ -60,6 +65,19 @@ WestonCompositor::WestonCompositor(const XvfbServer& server, const std::filesyst
         process_->Stop();
         throw std::runtime_error("Weston did not start (" + process_->Status() + "):\n" + Log());
     }
+    // The server has no window manager, and its keyboard goes where the pointer is: it
+    // is given to the compositor's window, so that keys reach it while the pointer is
+    // out of the window too.
+    const std::regex output("x11 output [0-9]+x[0-9]+, window id ([0-9]+)");
+    std::smatch found;
+    const std::string log = Log();
+    XConnection x(server.Display());
+    if (!std::regex_search(log, found, output) ||
+        RunCommand({"xdotool", "windowfocus", found[1]}, server.Display(), nullptr, 5s) != 0 ||
+        !WaitUntil([&] { return x.FocusWindow() == std::stoul(found[1]); })) {
+        process_->Stop();
+        throw std::runtime_error("Weston's window did not get the keyboard:\n" + Log());
+    }
 }
 
 WestonCompositor::~WestonCompositor() {
@@ -91,6 +109,31 @@ std::optional<Rect> WestonCompositor::Cursor() {
         return std::nullopt;
     }
     return Rect{std::stoi(found[1]), std::stoi(found[2]), std::stoi(found[3]), std::stoi(found[4])};
+}
+
+void WestonCompositor::MovePointer(Input& input, Point point) {
+    // In at a pixel beside the point, then a pixel on to it: the entry sets the place
+    // but tells the client under it nothing while its surface keeps the pointer; the
+    // move after it reaches the client as a motion.
+    input.MoveTo({width_ + 16, height_ + 16});
+    input.MoveTo({point.x > 0 ? point.x - 1 : point.x + 1, point.y});
+    input.MoveTo(point);
+    // The cursor's image holds the pointer's place at its hot spot. The compositor takes
+    // the server's events in order: once its cursor has come, a click sent after the move
+    // lands where it was sent.
+    const auto there = [&] {
+        const std::optional<Rect> cursor = Cursor();
+        return cursor && cursor->Contains(point.x, point.y);
+    };
+    if (!WaitUntil(there)) {
+        const std::optional<Rect> cursor = Cursor();
+        const auto text = [](int x, int y) {
+            return "(" + std::to_string(x) + "," + std::to_string(y) + ")";
+        };
+        throw std::runtime_error("Weston's cursor did not come to " + text(point.x, point.y) +
+                                 "; its image is at " +
+                                 (cursor ? text(cursor->left, cursor->top) : "no place"));
+    }
 }
 
 std::vector<SceneView> WestonCompositor::Windows() {

@@ -1,6 +1,14 @@
 // A Wayland desktop for the end-to-end tests: Debian's Weston, with its X11 back end
 // inside the test's Xvfb (so that real input sent there through XTEST reaches it) and
 // XWayland for X clients. Nothing here knows about Orvenna.
+//
+// Weston's X11 back end follows the server's pointer in its own way: it takes each
+// motion event in its window as a move by the distance from the last event it saw, and
+// learns where the pointer really is only when the pointer enters its window. Whatever
+// it did not see (the pointer placed before its window was there, a move it missed)
+// leaves its pointer somewhere else than the server's for good, and a click then lands
+// where its cursor is. So its window takes only a part of the server's screen, and
+// every move of the pointer goes out of the window and in again at its place.
 #pragma once
 
 #include "Harness.h"
@@ -22,10 +30,12 @@ struct SceneView {
 
 class WestonCompositor {
   public:
-    // Starts Weston on `server`, filling its screen, with a runtime folder of its own,
-    // and waits until it shows its desktop and listens for Wayland and X clients.
-    // Throws if it does not.
-    WestonCompositor(const XvfbServer& server, const std::filesystem::path& folder);
+    // Starts Weston on `server`, its output of `width` × `height` pixels in the top-left
+    // corner of a larger screen, with a runtime folder of its own, and waits until it
+    // shows its desktop and listens for Wayland and X clients; its window on the server
+    // then has the keyboard, wherever the pointer is. Throws if it does not.
+    WestonCompositor(const XvfbServer& server, const std::filesystem::path& folder, int width,
+                     int height);
     ~WestonCompositor();
     WestonCompositor(const WestonCompositor&) = delete;
     WestonCompositor& operator=(const WestonCompositor&) = delete;
@@ -46,6 +56,11 @@ class WestonCompositor {
     // Where the compositor draws the pointer's cursor now: the box of its image, which
     // holds the pointer's place at its hot spot.
     std::optional<Rect> Cursor();
+    // Moves the pointer to a point of the output (= of the server's screen) through
+    // `input` on the server: out of the compositor's window, then in at the point, so
+    // that the compositor takes the place from the entry; waits until its cursor is
+    // there. Throws if it does not get there.
+    void MovePointer(Input& input, Point point);
     std::string Log() const;
 
   private:
@@ -54,6 +69,8 @@ class WestonCompositor {
 
     std::filesystem::path runtime_;
     std::string socket_ = "orvenna-test";
+    int width_;
+    int height_;
     std::string xDisplay_;
     std::unique_ptr<Process> process_;
 };
