@@ -8,11 +8,13 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
@@ -112,16 +114,55 @@ QMargins GuessedFrame(QWidget* owner, const QScreen* screen) {
     return frame;
 }
 
+// Moves the text's caret to the start of the next heading after it (or the last one
+// before it), the topic's title included, and scrolls it into view; at the last (or
+// first) heading it stays.
+void MoveToHeading(QTextBrowser* browser, bool next) {
+    const int caret = browser->textCursor().position();
+    QTextBlock found;
+    for (QTextBlock block = browser->document()->begin(); block.isValid(); block = block.next()) {
+        if (block.blockFormat().headingLevel() <= 0) {
+            continue;
+        }
+        if (next && block.position() > caret) {
+            found = block;
+            break;
+        }
+        if (!next && block.position() < caret) {
+            found = block;
+        }
+    }
+    if (found.isValid()) {
+        QTextCursor cursor(found);
+        browser->setTextCursor(cursor);
+        browser->ensureCursorVisible();
+    }
+}
+
 } // namespace
 
 // A text view that shows only what it is given: images, style sheets and anything
 // else a page could refer to are never loaded, from files or from the network. Its
-// class name tells the screen reader's side that it holds a help topic.
+// class name tells the screen reader's side that it holds a help topic. Alt+Down and
+// Alt+Up move its caret from heading to heading; being Down and Up, a screen reader
+// reads the line the caret lands on, as it does for a line.
 class THelpBrowser : public QTextBrowser {
     Q_OBJECT
   public:
     using QTextBrowser::QTextBrowser;
     QVariant loadResource(int, const QUrl&) override { return {}; }
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+        if (modifiers == Qt::AltModifier &&
+            (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up)) {
+            MoveToHeading(this, event->key() == Qt::Key_Down);
+            event->accept();
+            return;
+        }
+        QTextBrowser::keyPressEvent(event);
+    }
 };
 
 // The font holder lasts until the text box is made: it is made in the viewer's font.

@@ -27,7 +27,7 @@ bool ShowHelpTopic(QWidget* owner, const QString& file, THelpContext context);
 // is a mail link that is not one address (OutsideAddressFault). The address a link leads
 // out to, or why it is not followed, shows at the bottom of the text while the pointer
 // is over it. Esc and Ctrl+W close it; Ctrl++, Ctrl+- and Ctrl+0 make its text larger, smaller
-// and as it was.
+// and as it was; in the text, Alt+Down and Alt+Up go to the next and the previous heading.
 class THelpViewer : public QWidget {
     Q_OBJECT
   public:

@@ -92,6 +92,29 @@ TEST_F(HelpSpoken, AListItemIsHeardWithItsNumber) {
     EXPECT_TRUE(Heard(from, "2. Выберите из них ту")) << Transcript(from);
 }
 
+// Alt+Down and Alt+Up go from heading to heading, and each heading is read as the line
+// the caret lands on.
+TEST_F(HelpSpoken, AltDownAndAltUpReadTheNextAndThePreviousHeading) {
+    ASSERT_TRUE(Heard(0, e2e::kCaption)) << Transcript();
+    const std::size_t menu = Keys("F10, Right, Return: Справка, О тесте", {"F10"});
+    ASSERT_TRUE(e2e::WaitUntil([&] { return !Session().OpenMenus().empty(); }));
+    Session().User().Keys({"Right"});
+    ASSERT_TRUE(e2e::WaitUntil([&] { return Session().OpenMenus().size() == 1; }));
+    Session().User().Keys({"Return"});
+    ASSERT_TRUE(Session().WaitForWindowTitled("Справка — О тесте").has_value());
+    ASSERT_TRUE(Heard(menu, "О тесте только для чтения")) << Transcript(menu);
+
+    const std::pair<std::string, std::string> presses[] = {
+        {"alt+Down", "Как проходить тест"},
+        {"alt+Down", "Как читать результат"},
+        {"alt+Up", "Как проходить тест"},
+    };
+    for (const auto& [key, heading] : presses) {
+        const std::size_t from = Keys(key + ": " + heading, {key});
+        EXPECT_TRUE(Heard(from, heading)) << Transcript(from);
+    }
+}
+
 // The about box's links are read with their labels.
 TEST_F(HelpSpoken, TheAboutBoxsLinksAreHeardWithTheirLabels) {
     ASSERT_TRUE(Heard(0, e2e::kCaption)) << Transcript();

@@ -292,6 +292,58 @@ TEST_F(HelpViewerTest, TheArrowKeysMoveACaretThroughTheTextAndTabStillReachesThe
     EXPECT_EQ(Viewer().Context(), 10u) << "Enter follows the link Tab reached";
 }
 
+TEST_F(HelpViewerTest, AltDownAndAltUpMoveTheCaretFromHeadingToHeading) {
+    ASSERT_EQ(Help(60), 1);
+    QTextBrowser* browser = Viewer().Browser();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Viewer()));
+    QApplication::setActiveWindow(&Viewer());
+    browser->setFocus();
+    ASSERT_TRUE(browser->hasFocus());
+    QScrollBar* bar = browser->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the topic fits the window: nothing to scroll to";
+
+    // From the top, the topic's title, down through its headings and past the last, then
+    // back up past the title.
+    struct Press {
+        Qt::Key key;
+        QString heading;
+    };
+    const Press presses[] = {
+        {Qt::Key_Down, "Как проходить тест"},
+        {Qt::Key_Down, "Как читать результат"},
+        {Qt::Key_Down, "Фигуры"},
+        {Qt::Key_Down, "Фигуры"},
+        {Qt::Key_Up, "Как читать результат"},
+        {Qt::Key_Up, "Как проходить тест"},
+        {Qt::Key_Up, "О тесте"},
+        {Qt::Key_Up, "О тесте"},
+    };
+    int step = 0;
+    for (const Press& press : presses) {
+        SCOPED_TRACE(step++);
+        QTest::keyClick(browser, press.key, Qt::AltModifier);
+        const QTextCursor caret = browser->textCursor();
+        EXPECT_EQ(caret.block().text(), press.heading);
+        EXPECT_EQ(caret.positionInBlock(), 0) << "the caret is at the heading's start";
+        EXPECT_FALSE(caret.hasSelection());
+        EXPECT_EQ(Viewer().Context(), 60u) << "Alt+Up and Alt+Down go nowhere else";
+        const QRect shown = browser->viewport()->rect();
+        EXPECT_TRUE(shown.contains(browser->cursorRect().center())) << "the heading is in view";
+    }
+
+    // From the middle of a paragraph, and from a link Tab selected, the next heading.
+    QTest::keyClick(browser, Qt::Key_Down);
+    QTest::keyClick(browser, Qt::Key_Right);
+    QTest::keyClick(browser, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(browser->textCursor().block().text(), "Как проходить тест");
+    QTest::keyClick(browser, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(browser, Qt::Key_Tab);
+    ASSERT_EQ(browser->textCursor().selectedText(), "квадрате");
+    QTest::keyClick(browser, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_FALSE(browser->textCursor().hasSelection());
+    EXPECT_EQ(browser->textCursor().block().text(), "Как проходить тест");
+}
+
 TEST_F(HelpViewerTest, KeysZoomTheTextAndClose) {
     Help(60);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Viewer()));
