@@ -6,18 +6,36 @@
 
 namespace {
 
-class HelpSpoken : public e2e::SpokenSteps {};
+class HelpSpoken : public e2e::SpokenSteps {
+  protected:
+    // A step that opens "Справка" by keys: F10 opens "Тест", Right "Справка" with its
+    // first item active, then `keys` choose an item; it ends when the window titled
+    // `title` is there. The index of the step's first utterance.
+    std::size_t OpenFromHelpMenu(const std::vector<std::string>& keys, const std::string& title) {
+        const std::size_t from = Keys("F10, Right, " + Join(keys) + ": " + title, {"F10"});
+        EXPECT_TRUE(e2e::WaitUntil([&] { return !Session().OpenMenus().empty(); }));
+        Session().User().Keys({"Right"});
+        EXPECT_TRUE(e2e::WaitUntil([&] { return Session().OpenMenus().size() == 1; }));
+        Session().User().Keys(keys);
+        EXPECT_TRUE(Session().WaitForWindowTitled(title).has_value()) << title;
+        return from;
+    }
+
+  private:
+    static std::string Join(const std::vector<std::string>& keys) {
+        std::string joined;
+        for (const std::string& key : keys) {
+            joined += (joined.empty() ? "" : ", ") + key;
+        }
+        return joined;
+    }
+};
 
 TEST_F(HelpSpoken, ATopicIsHeardByLineAndEachLinkAndTopicReachedByKeysIsNamed) {
     ASSERT_TRUE(Heard(0, e2e::kCaption)) << Transcript();
 
-    // F10 opens "Тест", Right "Справка" with "О тесте" active, Return opens the topic.
-    std::size_t from = Keys("F10, Right, Return: Справка, О тесте", {"F10"});
-    ASSERT_TRUE(e2e::WaitUntil([&] { return !Session().OpenMenus().empty(); }));
-    Session().User().Keys({"Right"});
-    ASSERT_TRUE(e2e::WaitUntil([&] { return Session().OpenMenus().size() == 1; }));
-    Session().User().Keys({"Return"});
-    ASSERT_TRUE(Session().WaitForWindowTitled("Справка — О тесте").has_value());
+    // Return on "О тесте", active as "Справка" opens, opens the topic.
+    std::size_t from = OpenFromHelpMenu({"Return"}, "Справка — О тесте");
     EXPECT_TRUE(Heard(from, "Справка, О тесте")) << Transcript(from);
 
     // The text is read a line at a time: the first paragraph's opening line, not the
@@ -61,12 +79,7 @@ TEST_F(HelpSpoken, ATopicIsHeardByLineAndEachLinkAndTopicReachedByKeysIsNamed) {
 // A numbered list's item is read by line with the number the window shows before it.
 TEST_F(HelpSpoken, AListItemIsHeardWithItsNumber) {
     ASSERT_TRUE(Heard(0, e2e::kCaption)) << Transcript();
-    const std::size_t menu = Keys("F10, Right, Return: Справка, О тесте", {"F10"});
-    ASSERT_TRUE(e2e::WaitUntil([&] { return !Session().OpenMenus().empty(); }));
-    Session().User().Keys({"Right"});
-    ASSERT_TRUE(e2e::WaitUntil([&] { return Session().OpenMenus().size() == 1; }));
-    Session().User().Keys({"Return"});
-    ASSERT_TRUE(Session().WaitForWindowTitled("Справка — О тесте").has_value());
+    const std::size_t menu = OpenFromHelpMenu({"Return"}, "Справка — О тесте");
     ASSERT_TRUE(Heard(menu, "Справка, О тесте")) << Transcript(menu);
     // The text has the focus, and the reader has said so: each Down's line comes after.
     int focused = -1;
@@ -96,12 +109,7 @@ TEST_F(HelpSpoken, AListItemIsHeardWithItsNumber) {
 // the caret lands on.
 TEST_F(HelpSpoken, AltDownAndAltUpReadTheNextAndThePreviousHeading) {
     ASSERT_TRUE(Heard(0, e2e::kCaption)) << Transcript();
-    const std::size_t menu = Keys("F10, Right, Return: Справка, О тесте", {"F10"});
-    ASSERT_TRUE(e2e::WaitUntil([&] { return !Session().OpenMenus().empty(); }));
-    Session().User().Keys({"Right"});
-    ASSERT_TRUE(e2e::WaitUntil([&] { return Session().OpenMenus().size() == 1; }));
-    Session().User().Keys({"Return"});
-    ASSERT_TRUE(Session().WaitForWindowTitled("Справка — О тесте").has_value());
+    const std::size_t menu = OpenFromHelpMenu({"Return"}, "Справка — О тесте");
     ASSERT_TRUE(Heard(menu, "О тесте только для чтения")) << Transcript(menu);
 
     const std::pair<std::string, std::string> presses[] = {
@@ -118,12 +126,7 @@ TEST_F(HelpSpoken, AltDownAndAltUpReadTheNextAndThePreviousHeading) {
 // The about box's links are read with their labels.
 TEST_F(HelpSpoken, TheAboutBoxsLinksAreHeardWithTheirLabels) {
     ASSERT_TRUE(Heard(0, e2e::kCaption)) << Transcript();
-    const std::size_t menu = Keys("F10, Right, Down, Return: Справка, О программе", {"F10"});
-    ASSERT_TRUE(e2e::WaitUntil([&] { return !Session().OpenMenus().empty(); }));
-    Session().User().Keys({"Right"});
-    ASSERT_TRUE(e2e::WaitUntil([&] { return Session().OpenMenus().size() == 1; }));
-    Session().User().Keys({"Down", "Return"});
-    ASSERT_TRUE(Session().WaitForWindowTitled("О программе").has_value());
+    const std::size_t menu = OpenFromHelpMenu({"Down", "Return"}, "О программе");
     ASSERT_TRUE(Heard(menu, "OK")) << Transcript(menu);
     // Each label is read with its link, without its colon; what each Tab made Orca say
     // ends where the next Tab's words come, the last at the OK button again.

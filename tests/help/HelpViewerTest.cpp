@@ -78,6 +78,16 @@ class HelpViewerTest : public ::testing::Test {
         return *viewer;
     }
 
+    // Opens topic `context` and gives its text the keyboard focus; the text.
+    static QTextBrowser* TextOfTopicWithTheFocus(THelpContext context) {
+        if (Help(context) != 1 || !QTest::qWaitForWindowExposed(&Viewer())) {
+            return nullptr;
+        }
+        QApplication::setActiveWindow(&Viewer());
+        Viewer().Browser()->setFocus();
+        return Viewer().Browser();
+    }
+
     static QToolButton* Button(const QString& text) {
         for (QToolButton* button : Viewer().findChildren<QToolButton*>()) {
             if (button->text() == text) {
@@ -271,12 +281,8 @@ TEST_F(HelpViewerTest, BackAndForwardReturnToWhereTheReaderWas) {
 }
 
 TEST_F(HelpViewerTest, TheArrowKeysMoveACaretThroughTheTextAndTabStillReachesTheLinks) {
-    ASSERT_EQ(Help(60), 1);
-    QTextBrowser* browser = Viewer().Browser();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Viewer()));
-    QApplication::setActiveWindow(&Viewer());
-    browser->setFocus();
-    ASSERT_TRUE(browser->hasFocus());
+    QTextBrowser* browser = TextOfTopicWithTheFocus(60);
+    ASSERT_TRUE(browser && browser->hasFocus());
 
     const QString heading = "О тесте\n";
     QTest::keyClick(browser, Qt::Key_Down);
@@ -293,12 +299,8 @@ TEST_F(HelpViewerTest, TheArrowKeysMoveACaretThroughTheTextAndTabStillReachesThe
 }
 
 TEST_F(HelpViewerTest, AltDownAndAltUpMoveTheCaretFromHeadingToHeading) {
-    ASSERT_EQ(Help(60), 1);
-    QTextBrowser* browser = Viewer().Browser();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Viewer()));
-    QApplication::setActiveWindow(&Viewer());
-    browser->setFocus();
-    ASSERT_TRUE(browser->hasFocus());
+    QTextBrowser* browser = TextOfTopicWithTheFocus(60);
+    ASSERT_TRUE(browser && browser->hasFocus());
     QScrollBar* bar = browser->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0) << "the topic fits the window: nothing to scroll to";
 
