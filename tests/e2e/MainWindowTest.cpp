@@ -672,10 +672,10 @@ INSTANTIATE_TEST_SUITE_P(Ways, End, testing::ValuesIn(kEndings),
 
 // --- No display ------------------------------------------------------------------------
 
-// Without a display to show its window on, the program cannot start: it says so in one
-// line, in Russian and in English, and ends with exit code 1, neither crashing nor
-// leaving a core file in its working folder.
-TEST(NoDisplay, TheProgramSaysSoInOneLineAndEndsWithExitCodeOne) {
+// Without a window system to show its window on, the program cannot start: it says so
+// in one line, in Russian and in English, with Qt's reason, and ends with exit code 1,
+// neither crashing nor leaving a core file in its working folder.
+TEST(NoDisplay, TheProgramSaysWhyInOneLineAndEndsWithExitCodeOne) {
     // Core files are allowed, as far as the system lets this test allow them.
     rlimit before{};
     ASSERT_EQ(::getrlimit(RLIMIT_CORE, &before), 0);
@@ -685,11 +685,22 @@ TEST(NoDisplay, TheProgramSaysSoInOneLineAndEndsWithExitCodeOne) {
 
     struct Case {
         const char* name;
-        std::optional<std::string> display;
+        std::vector<std::pair<std::string, std::optional<std::string>>> environment;
+        std::string reason; // a part of Qt's reason the line must hold
     };
     const Case cases[] = {
-        {"no DISPLAY", std::nullopt},
-        {"a DISPLAY no server answers", ":4093"},
+        {"no DISPLAY",
+         {{"QT_QPA_PLATFORM", {}}, {"WAYLAND_DISPLAY", {}}, {"DISPLAY", {}}},
+         "could not connect to display"},
+        {"a DISPLAY no server answers",
+         {{"QT_QPA_PLATFORM", {}}, {"WAYLAND_DISPLAY", {}}, {"DISPLAY", ":4093"}},
+         "could not connect to display :4093"},
+        {"Wayland asked for, no compositor",
+         {{"QT_QPA_PLATFORM", "wayland"}, {"WAYLAND_DISPLAY", "orvenna-none"}, {"DISPLAY", {}}},
+         "Failed to create wl_display"},
+        {"a platform without its plugin",
+         {{"QT_QPA_PLATFORM", "wayland-none"}, {"WAYLAND_DISPLAY", {}}, {"DISPLAY", {}}},
+         "Could not find the Qt platform plugin \"wayland-none\""},
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);
@@ -701,14 +712,13 @@ TEST(NoDisplay, TheProgramSaysSoInOneLineAndEndsWithExitCodeOne) {
         std::filesystem::permissions(other.Path() / "runtime", std::filesystem::perms::owner_all);
         ProcessOptions options;
         options.argv = {ProgramPath().string()};
-        options.environment = {{"DISPLAY", item.display},
-                               {"WAYLAND_DISPLAY", std::nullopt},
-                               {"QT_QPA_PLATFORM", std::nullopt},
-                               {"HOME", other.Path().string()},
-                               {"XDG_CONFIG_HOME", (other.Path() / "config").string()},
-                               {"XDG_CACHE_HOME", (other.Path() / "cache").string()},
-                               {"XDG_DATA_HOME", (other.Path() / "data").string()},
-                               {"XDG_RUNTIME_DIR", (other.Path() / "runtime").string()}};
+        options.environment = item.environment;
+        options.environment.insert(options.environment.end(),
+                                   {{"HOME", other.Path().string()},
+                                    {"XDG_CONFIG_HOME", (other.Path() / "config").string()},
+                                    {"XDG_CACHE_HOME", (other.Path() / "cache").string()},
+                                    {"XDG_DATA_HOME", (other.Path() / "data").string()},
+                                    {"XDG_RUNTIME_DIR", (other.Path() / "runtime").string()}});
         options.workingDirectory = work.Path();
         options.log = other.Path() / "output";
         Process program(options);
@@ -719,6 +729,7 @@ TEST(NoDisplay, TheProgramSaysSoInOneLineAndEndsWithExitCodeOne) {
         EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
         EXPECT_NE(output.find("не найден графический дисплей"), std::string::npos) << output;
         EXPECT_NE(output.find("no graphical display was found"), std::string::npos) << output;
+        EXPECT_NE(output.find(item.reason), std::string::npos) << output;
         EXPECT_TRUE(std::filesystem::is_empty(work.Path())) << "a file in the working folder";
     }
     ::setrlimit(RLIMIT_CORE, &before);

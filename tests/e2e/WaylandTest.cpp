@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <iostream>
-#include <sys/resource.h>
 
 namespace {
 
@@ -501,56 +500,5 @@ INSTANTIATE_TEST_SUITE_P(Buttons, TitleBar, testing::ValuesIn(kTitleBarCases),
                          [](const testing::TestParamInfo<TitleBarCase>& info) {
                              return std::string(info.param.name);
                          });
-
-// Without a window system to start on, the program says so in one line with Qt's
-// reason, and ends with exit code 1 and no core file.
-struct NoPlatformCase {
-    const char* name;
-    std::vector<std::pair<std::string, std::optional<std::string>>> environment;
-    std::string reason; // a part of Qt's reason the line must hold
-};
-
-TEST(NoPlatform, SaysWhyInOneLine) {
-    rlimit before{};
-    ASSERT_EQ(::getrlimit(RLIMIT_CORE, &before), 0);
-    rlimit cores = before;
-    cores.rlim_cur = cores.rlim_max;
-    ASSERT_EQ(::setrlimit(RLIMIT_CORE, &cores), 0);
-    const NoPlatformCase cases[] = {
-        {"Wayland asked for, no compositor",
-         {{"QT_QPA_PLATFORM", "wayland"}, {"WAYLAND_DISPLAY", "orvenna-none"}, {"DISPLAY", {}}},
-         "Failed to create wl_display"},
-        {"a platform without its plugin",
-         {{"QT_QPA_PLATFORM", "wayland-none"}, {"WAYLAND_DISPLAY", {}}, {"DISPLAY", {}}},
-         "Could not find the Qt platform plugin \"wayland-none\""},
-        {"an X display no server answers, no compositor",
-         {{"QT_QPA_PLATFORM", {}}, {"WAYLAND_DISPLAY", {}}, {"DISPLAY", ":4093"}},
-         "could not connect to display :4093"},
-    };
-    for (const NoPlatformCase& item : cases) {
-        SCOPED_TRACE(item.name);
-        TemporaryDirectory work;
-        TemporaryDirectory other;
-        std::filesystem::create_directories(other.Path() / "runtime");
-        std::filesystem::permissions(other.Path() / "runtime", std::filesystem::perms::owner_all);
-        ProcessOptions options;
-        options.argv = {ProgramPath().string()};
-        options.environment = item.environment;
-        options.environment.push_back({"HOME", other.Path().string()});
-        options.environment.push_back({"XDG_RUNTIME_DIR", (other.Path() / "runtime").string()});
-        options.workingDirectory = work.Path();
-        options.log = other.Path() / "output";
-        Process program(options);
-        const std::optional<int> code = program.WaitForExit(kPatience);
-        ASSERT_TRUE(code.has_value()) << program.Status();
-        EXPECT_EQ(*code, 1);
-        const std::string output = program.Log();
-        EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
-        EXPECT_NE(output.find("не найден графический дисплей"), std::string::npos) << output;
-        EXPECT_NE(output.find(item.reason), std::string::npos) << output;
-        EXPECT_TRUE(std::filesystem::is_empty(work.Path())) << "a file in the working folder";
-    }
-    ::setrlimit(RLIMIT_CORE, &before);
-}
 
 } // namespace
