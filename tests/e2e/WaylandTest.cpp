@@ -28,6 +28,11 @@ std::string ToString(Platform platform) {
     return platform == Platform::Chosen ? "Chosen" : "Wayland";
 }
 
+// How a test's name shows its platform.
+void PrintTo(Platform platform, std::ostream* out) {
+    *out << ToString(platform);
+}
+
 // The compositor's output; the server's screen is larger, with bare screen beside and
 // below it where the pointer goes out of the compositor's window (Weston.h).
 constexpr int kScreenWidth = 1280, kScreenHeight = 800;
@@ -438,6 +443,10 @@ const TitleBarCase kTitleBarCases[] = {
     {"WaylandAboutMinimize", Platform::Wayland, Which::About, Button::Minimize},
     {"WaylandAboutClose", Platform::Wayland, Which::About, Button::Close},
 };
+
+void PrintTo(const TitleBarCase& item, std::ostream* out) {
+    *out << item.name;
+}
 
 class TitleBar : public testing::TestWithParam<TitleBarCase> {};
 
