@@ -294,6 +294,10 @@ QImage DrawAtScale(const ScaledDrawing& drawing, qreal scale) {
     return image;
 }
 
+void PrintTo(const ScaledDrawing& drawing, std::ostream* out) {
+    *out << drawing.name;
+}
+
 class ScaledCanvas : public ::testing::TestWithParam<std::tuple<ScaledDrawing, qreal>> {};
 
 } // namespace
