@@ -2,7 +2,6 @@
 
 #include "ApplicationFont.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>

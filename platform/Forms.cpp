@@ -1,42 +1,16 @@
 #include "Forms.h"
 
 #include "FormEvents.h"
-
-#include "Accessibility.h"
 #include "WindowHints.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QEventLoop>
-#include <QFontDatabase>
-#include <QIcon>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMenuBar>
-#include <QMessageBox>
-#include <QPainter>
-#include <QPixmap>
-#include <QPointer>
 #include <QScreen>
-#include <QStyleFactory>
-#include <QTimer>
 #include <QWindow>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-#ifdef ORVENNA_HAVE_FONTCONFIG
-#include <fontconfig/fontconfig.h>
-#endif
-#include <string>
-#include <system_error>
-#include <thread>
-#include <tuple>
-#include <utility>
-#include <vector>
 
 using namespace form_events;
 
