@@ -64,8 +64,9 @@ void TForm::Loaded() {
     LoadButtons();
     LoadBorder();
     LoadClientArea();
-    layout()->setSizeConstraint(CanFixWindowSize() ? QLayout::SetFixedSize
-                                                   : QLayout::SetMinimumSize);
+    // Its size fixed (minimum = maximum), a window offers no maximize on a stacking
+    // desktop and floats at that size on a tiling one.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
 }
 
@@ -221,6 +222,7 @@ void TForm::showEvent(QShowEvent* event) {
         framePending_ = true;
         if (QWindow* window = windowHandle()) {
             window->installEventFilter(this);
+            connect(window, &QWindow::windowStateChanged, this, &TForm::HoldSizeFor);
         }
     }
     // A form opens with its default button focused, so that Enter presses it whatever
@@ -270,7 +272,40 @@ void TForm::PlaceOnceFramed(QObject* watched, QEvent* event) {
     }
 }
 
+void TForm::HoldSizeFor(Qt::WindowState state) {
+    // Maximized or full screen, the window takes the size it is given, its contents at
+    // their size in its top left corner: a Wayland compositor requires it, and ends the
+    // connection of a client whose window keeps its own (Qt's own title bar there offers
+    // maximize on every window, and asks for it before the compositor's answer comes).
+    const bool given = state == Qt::WindowMaximized || state == Qt::WindowFullScreen;
+    layout()->setSizeConstraint(given ? QLayout::SetMinimumSize : QLayout::SetFixedSize);
+    if (given) {
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+    layout()->activate();
+}
+
+void TForm::BringModalFormForward() {
+    if (!Application) {
+        return;
+    }
+    for (TForm* form : Application->Forms()) {
+        if (form != this && form->Modal() && form->isVisible()) {
+            form->setWindowState(form->windowState() & ~Qt::WindowMinimized);
+            form->raise();
+            form->activateWindow();
+            return;
+        }
+    }
+}
+
 void TForm::changeEvent(QEvent* event) {
+    // Activated while a modal form waits (a click on it, the task bar, a window
+    // switcher), the window brings that form forward with the keyboard: shown again too
+    // where the desktop minimized it without telling the program.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        BringModalFormForward();
+    }
     if (event->type() == QEvent::WindowStateChange) {
         const auto* change = static_cast<QWindowStateChangeEvent*>(event);
         if ((change->oldState() & Qt::WindowMinimized) && !(windowState() & Qt::WindowMinimized)) {
