@@ -10,6 +10,7 @@
 #include <QLayout>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 using namespace form_events;
@@ -264,7 +265,6 @@ void TForm::PlaceOnceFramed(QObject* watched, QEvent* event) {
         if (!frame.isNull() && sane(frame.left()) && sane(frame.top()) && sane(frame.right()) &&
             sane(frame.bottom())) {
             framePending_ = false;
-            watched->removeEventFilter(this);
             if (frame != assumedFrame_) {
                 PlaceAtFirstShowing(frame);
             }
@@ -277,12 +277,28 @@ void TForm::HoldSizeFor(Qt::WindowState state) {
     // their size in its top left corner: a Wayland compositor requires it, and ends the
     // connection of a client whose window keeps its own (Qt's own title bar there offers
     // maximize on every window, and asks for it before the compositor's answer comes).
-    const bool given = state == Qt::WindowMaximized || state == Qt::WindowFullScreen;
-    layout()->setSizeConstraint(given ? QLayout::SetMinimumSize : QLayout::SetFixedSize);
-    if (given) {
+    if (state == Qt::WindowMaximized || state == Qt::WindowFullScreen) {
+        restoring_ = false;
+        layout()->setSizeConstraint(QLayout::SetMinimumSize);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        layout()->activate();
+    } else if (minimumSize() != maximumSize()) {
+        // Held to its size again only once the window system has given it back its own:
+        // until the compositor's answer it is still maximized there.
+        restoring_ = true;
     }
-    layout()->activate();
+}
+
+void TForm::HoldSizeOnceRestored(QObject* watched, QEvent* event) {
+    if (restoring_ && watched == windowHandle() && event->type() == QEvent::Resize) {
+        restoring_ = false;
+        QTimer::singleShot(0, this, [this] {
+            if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+                layout()->setSizeConstraint(QLayout::SetFixedSize);
+                layout()->activate();
+            }
+        });
+    }
 }
 
 void TForm::BringModalFormForward() {
@@ -363,6 +379,7 @@ QWidget* TForm::FirstTabStop() const {
 
 bool TForm::eventFilter(QObject* watched, QEvent* event) {
     PlaceOnceFramed(watched, event);
+    HoldSizeOnceRestored(watched, event);
     // A control that the program gave the focus but that Tab does not stop at (the
     // status bar): Tab goes on from the start, to the first control Tab reaches.
     if (event->type() == QEvent::KeyPress && watched == QApplication::focusWidget()) {

@@ -104,6 +104,7 @@ class TForm : public QMainWindow {
     // Holds the window to its designed size, or lets it take the size it is given while
     // maximized or full screen.
     void HoldSizeFor(Qt::WindowState state);
+    void HoldSizeOnceRestored(QObject* watched, QEvent* event);
     // Raises and activates the modal form that keeps this one waiting, if one does.
     void BringModalFormForward();
     // The cursor set during a mouse event's handlers is shown once they are done: they
@@ -121,6 +122,8 @@ class TForm : public QMainWindow {
     // Placed at the first showing with margins that were only assumed: placed again
     // once the window manager tells the frame's real ones.
     bool framePending_ = false;
+    // Restored from maximized: held to its size once the window system has resized it.
+    bool restoring_ = false;
     QMargins assumedFrame_;
     std::unique_ptr<class QEventLoop> modalLoop_;
 };

@@ -16,6 +16,8 @@ const char* PreferredPlatforms() {
 
 namespace {
 
+constexpr char kHeld[] = "orvennaSizeHeld";
+
 // Holds a window to its size until its first frame is on the screen, then gives it back
 // the limits it had.
 class TSizeHold : public QObject {
@@ -23,6 +25,7 @@ class TSizeHold : public QObject {
     explicit TSizeHold(QWidget* window)
         : QObject(window), window_(window), minimum_(window->minimumSize()),
           maximum_(window->maximumSize()) {
+        window->setProperty(kHeld, true);
         window->setFixedSize(window->size());
         window->windowHandle()->installEventFilter(this);
     }
@@ -36,6 +39,7 @@ class TSizeHold : public QObject {
             QTimer::singleShot(0, this, [this] {
                 window_->setMinimumSize(minimum_);
                 window_->setMaximumSize(maximum_);
+                window_->setProperty(kHeld, false);
                 deleteLater();
             });
         }
@@ -59,7 +63,7 @@ void FloatAtItsSize(QWidget* window) {
     window->winId();
     if (CanPlaceWindows()) {
         DeclareDialogType(window);
-    } else if (!window->findChild<TSizeHold*>(QString(), Qt::FindDirectChildrenOnly)) {
+    } else if (!window->property(kHeld).toBool()) {
         new TSizeHold(window);
     }
 }

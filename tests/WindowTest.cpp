@@ -296,8 +296,10 @@ TEST_F(WindowTest, AMaximizedWindowTakesTheGivenSizeAndRestoredHoldsItsOwn) {
         EXPECT_EQ(form->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
         EXPECT_EQ(form->minimumSize(), designed) << "its contents keep their size";
         form->windowHandle()->setWindowState(Qt::WindowNoState);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form->maximumSize() == designed; }, 5000))
+            << "not held to its size again once restored";
         EXPECT_EQ(form->minimumSize(), designed);
-        EXPECT_EQ(form->maximumSize(), designed);
+        EXPECT_EQ(form->size(), designed);
         form->setVisible(shown);
     }
 }
