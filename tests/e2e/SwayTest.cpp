@@ -174,6 +174,14 @@ TEST_P(OnSway, WindowsFloatAtTheirSizeAndStayInSight) {
     } else {
         EXPECT_FALSE(now->floating) << "the viewer is tiled behind the floating main window";
     }
+    // Its size is its own only until it is first shown: it may be resized after.
+    ASSERT_TRUE(
+        session.Sway().Command("[con_id=" + std::to_string(viewer->id) + "] resize set 600 500"));
+    EXPECT_TRUE(session.WaitShown(
+        kViewerTitle,
+        [&](const SwayView& view) { return view.content.Width() > viewer->content.Width() + 50; }))
+        << "the viewer cannot be resized\n"
+        << session.Diagnostics();
 
     // Closed as a user closes a window in sway, the main window ends the program.
     ASSERT_TRUE(session.Sway().Command("[con_id=" + std::to_string(now->id) + "] kill"));
