@@ -41,18 +41,12 @@ class SwaySession {
         sway_ = std::make_unique<SwayCompositor>(*server_, temporary_.Path());
         ProcessOptions program;
         program.argv = {ProgramPath().string()};
-        const std::string home = sway_->Home().string();
-        program.environment = {{"XDG_SESSION_TYPE", "wayland"},
-                               {"QT_QPA_PLATFORM", platform == Platform::Wayland
-                                                       ? std::optional<std::string>("wayland")
-                                                       : std::nullopt},
-                               {"QT_SCALE_FACTOR", std::nullopt},
-                               {"QT_SCREEN_SCALE_FACTORS", std::nullopt},
-                               {"QT_FONT_DPI", std::nullopt},
-                               {"HOME", home},
-                               {"XDG_CONFIG_HOME", home + "/config"},
-                               {"XDG_CACHE_HOME", home + "/cache"},
-                               {"XDG_DATA_HOME", home + "/data"}};
+        program.environment = ProgramHomeEnvironment(sway_->Home());
+        program.environment.insert(program.environment.end(),
+                                   {{"XDG_SESSION_TYPE", "wayland"},
+                                    {"QT_QPA_PLATFORM", platform == Platform::Wayland
+                                                            ? std::optional<std::string>("wayland")
+                                                            : std::nullopt}});
         program.workingDirectory = sway_->Home();
         program.log = temporary_.Path() / "program.log";
         program_ = std::make_unique<Process>(sway_->InSession(program));
