@@ -10,6 +10,7 @@
 #include <QLayout>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 using namespace form_events;
@@ -64,8 +65,9 @@ void TForm::Loaded() {
     LoadButtons();
     LoadBorder();
     LoadClientArea();
-    layout()->setSizeConstraint(CanFixWindowSize() ? QLayout::SetFixedSize
-                                                   : QLayout::SetMinimumSize);
+    // Its size fixed (minimum = maximum), a window offers no maximize on a stacking
+    // desktop and floats at that size on a tiling one.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
 }
 
@@ -221,6 +223,7 @@ void TForm::showEvent(QShowEvent* event) {
         framePending_ = true;
         if (QWindow* window = windowHandle()) {
             window->installEventFilter(this);
+            connect(window, &QWindow::windowStateChanged, this, &TForm::HoldSizeFor);
         }
     }
     // A form opens with its default button focused, so that Enter presses it whatever
@@ -262,7 +265,6 @@ void TForm::PlaceOnceFramed(QObject* watched, QEvent* event) {
         if (!frame.isNull() && sane(frame.left()) && sane(frame.top()) && sane(frame.right()) &&
             sane(frame.bottom())) {
             framePending_ = false;
-            watched->removeEventFilter(this);
             if (frame != assumedFrame_) {
                 PlaceAtFirstShowing(frame);
             }
@@ -270,7 +272,56 @@ void TForm::PlaceOnceFramed(QObject* watched, QEvent* event) {
     }
 }
 
+void TForm::HoldSizeFor(Qt::WindowState state) {
+    // Maximized or full screen, the window takes the size it is given, its contents at
+    // their size in its top left corner: a Wayland compositor requires it, and ends the
+    // connection of a client whose window keeps its own (Qt's own title bar there offers
+    // maximize on every window, and asks for it before the compositor's answer comes).
+    if (state == Qt::WindowMaximized || state == Qt::WindowFullScreen) {
+        restoring_ = false;
+        layout()->setSizeConstraint(QLayout::SetMinimumSize);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        layout()->activate();
+    } else if (minimumSize() != maximumSize()) {
+        // Held to its size again only once the window system has given it back its own:
+        // until the compositor's answer it is still maximized there.
+        restoring_ = true;
+    }
+}
+
+void TForm::HoldSizeOnceRestored(QObject* watched, QEvent* event) {
+    if (restoring_ && watched == windowHandle() && event->type() == QEvent::Resize) {
+        restoring_ = false;
+        QTimer::singleShot(0, this, [this] {
+            if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+                layout()->setSizeConstraint(QLayout::SetFixedSize);
+                layout()->activate();
+            }
+        });
+    }
+}
+
+void TForm::BringModalFormForward() {
+    if (!Application) {
+        return;
+    }
+    for (TForm* form : Application->Forms()) {
+        if (form != this && form->Modal() && form->isVisible()) {
+            form->setWindowState(form->windowState() & ~Qt::WindowMinimized);
+            form->raise();
+            form->activateWindow();
+            return;
+        }
+    }
+}
+
 void TForm::changeEvent(QEvent* event) {
+    // Activated while a modal form waits (a click on it, the task bar, a window
+    // switcher), the window brings that form forward with the keyboard: shown again too
+    // where the desktop minimized it without telling the program.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        BringModalFormForward();
+    }
     if (event->type() == QEvent::WindowStateChange) {
         const auto* change = static_cast<QWindowStateChangeEvent*>(event);
         if ((change->oldState() & Qt::WindowMinimized) && !(windowState() & Qt::WindowMinimized)) {
@@ -328,6 +379,7 @@ QWidget* TForm::FirstTabStop() const {
 
 bool TForm::eventFilter(QObject* watched, QEvent* event) {
     PlaceOnceFramed(watched, event);
+    HoldSizeOnceRestored(watched, event);
     // A control that the program gave the focus but that Tab does not stop at (the
     // status bar): Tab goes on from the start, to the first control Tab reaches.
     if (event->type() == QEvent::KeyPress && watched == QApplication::focusWidget()) {

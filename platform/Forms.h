@@ -101,6 +101,12 @@ class TForm : public QMainWindow {
     QMargins FrameMargins() const;
     // Places the window again once the window manager tells its frame's real margins.
     void PlaceOnceFramed(QObject* watched, QEvent* event);
+    // Holds the window to its designed size, or lets it take the size it is given while
+    // maximized or full screen.
+    void HoldSizeFor(Qt::WindowState state);
+    void HoldSizeOnceRestored(QObject* watched, QEvent* event);
+    // Raises and activates the modal form that keeps this one waiting, if one does.
+    void BringModalFormForward();
     // The cursor set during a mouse event's handlers is shown once they are done: they
     // may set it several times over (once per figure looked at), and each change is a
     // request to the window system.
@@ -116,6 +122,8 @@ class TForm : public QMainWindow {
     // Placed at the first showing with margins that were only assumed: placed again
     // once the window manager tells the frame's real ones.
     bool framePending_ = false;
+    // Restored from maximized: held to its size once the window system has resized it.
+    bool restoring_ = false;
     QMargins assumedFrame_;
     std::unique_ptr<class QEventLoop> modalLoop_;
 };

@@ -1,14 +1,71 @@
 #include "WindowHints.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 const char* PreferredPlatforms() {
     if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || qEnvironmentVariableIsEmpty("DISPLAY")) {
         return nullptr;
     }
     return "xcb;wayland";
+}
+
+namespace {
+
+constexpr char kHeld[] = "orvennaSizeHeld";
+
+// Holds a window to its size until its first frame is on the screen, then gives it back
+// the limits it had.
+class TSizeHold : public QObject {
+  public:
+    explicit TSizeHold(QWidget* window)
+        : QObject(window), window_(window), minimum_(window->minimumSize()),
+          maximum_(window->maximumSize()) {
+        window->setProperty(kHeld, true);
+        window->setFixedSize(window->size());
+        window->windowHandle()->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // The first frame is drawn and committed as the exposed window is painted, after
+        // the filter has seen the event: the limits go back once that is done.
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                window_->setMinimumSize(minimum_);
+                window_->setMaximumSize(maximum_);
+                window_->setProperty(kHeld, false);
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+  private:
+    QWidget* window_;
+    QSize minimum_;
+    QSize maximum_;
+};
+
+void DeclareDialogType(QWidget* window);
+
+} // namespace
+
+void FloatAtItsSize(QWidget* window) {
+    if (!window || window->isVisible()) {
+        return;
+    }
+    window->winId();
+    if (CanPlaceWindows()) {
+        DeclareDialogType(window);
+    } else if (!window->property(kHeld).toBool()) {
+        new TSizeHold(window);
+    }
 }
 
 #ifdef ORVENNA_HAVE_XCB
@@ -32,6 +89,18 @@ xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
     const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
     return atom;
+}
+
+void DeclareDialogType(QWidget* window) {
+    xcb_connection_t* connection = Connection();
+    const xcb_atom_t type = connection ? Atom(connection, "_NET_WM_WINDOW_TYPE") : 0;
+    const xcb_atom_t dialog = connection ? Atom(connection, "_NET_WM_WINDOW_TYPE_DIALOG") : 0;
+    if (type == XCB_ATOM_NONE || dialog == XCB_ATOM_NONE) {
+        return;
+    }
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), type,
+                        XCB_ATOM_ATOM, 32, 1, &dialog);
+    xcb_flush(connection);
 }
 
 } // namespace
@@ -97,6 +166,10 @@ void SkipTaskBar(QWidget* window) {
 }
 
 #else
+
+namespace {
+void DeclareDialogType(QWidget*) {}
+} // namespace
 
 QRect FrameOnScreen(const QWidget* window) {
     return window->frameGeometry();

@@ -32,13 +32,13 @@ inline bool CanPlaceWindows() {
     return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
-// Whether a window may be held to one size. A Wayland compositor that maximizes a window
-// requires it to take the size it gives, and ends the connection of a client whose
-// window keeps its own; Qt's title bar there offers maximize on every window. So on
-// Wayland a form takes the size it is given and keeps its own size inside.
-inline bool CanFixWindowSize() {
-    return CanPlaceWindows();
-}
+// Asks a tiling desktop to float the window at its size, as it floats a dialog, while a
+// stacking one keeps it a window of its own with its own task-bar entry. On X the window
+// is typed a dialog (_NET_WM_WINDOW_TYPE_DIALOG) that belongs to no other window (no
+// WM_TRANSIENT_FOR, which would take it off the task bar); on Wayland, where a window has
+// no type, it holds its size (minimum = maximum) until it has shown its first frame, by
+// which the compositor decides, and may be resized after. Call it before each showing.
+void FloatAtItsSize(QWidget* window);
 
 // Where the window's frame is on the screen. On X the server is asked where the window
 // is: a window manager that places a window without telling it (XWayland's in Weston)

@@ -10,7 +10,7 @@ orvenna_packages_test=(googletest libgtest-dev libbenchmark-dev xvfb xdotool x11
   libx11-dev clang libclang-rt-14-dev desktop-file-utils appstream dpkg-dev file
   lintian devscripts man-db locales python3-debian
   dbus-daemon at-spi2-core python3-pyatspi openbox qt6-gtk-platformtheme
-  weston qt6-wayland xwayland
+  weston qt6-wayland xwayland sway
   orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
   poppler-utils xclip e2fsprogs)
 # What bench/run.sh needs besides those.

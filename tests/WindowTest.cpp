@@ -288,6 +288,41 @@ TEST_F(WindowTest, AMinimizedAboutBoxIsCancelledAndTheMainWindowFreed) {
     EXPECT_EQ(ShowAboutBox([] { AboutBox->OKButton->click(); }).Result, mrOk);
 }
 
+TEST_F(WindowTest, ActivatingTheWaitingMainWindowBringsTheAboutBoxForward) {
+    // As a click on the main window, the task bar or a window switcher activates it; the
+    // box may have been minimized where the program was not told.
+    bool active = false;
+    const TAboutBoxShowing showing = ShowAboutBox([&] {
+        Form1->windowHandle()->requestActivate();
+        active = QTest::qWaitFor([] { return AboutBox->isActiveWindow(); }, 5000);
+        AboutBox->OKButton->click();
+    });
+    EXPECT_TRUE(active) << "the about box did not take the keyboard back";
+    EXPECT_EQ(showing.Result, mrOk);
+}
+
+TEST_F(WindowTest, AMaximizedWindowTakesTheGivenSizeAndRestoredHoldsItsOwn) {
+    for (TForm* form : std::initializer_list<TForm*>{Form1, AboutBox}) {
+        SCOPED_TRACE(form->objectName().toStdString());
+        const bool shown = form->isVisible();
+        form->show();
+        const QSize designed = form->size();
+        ASSERT_EQ(form->minimumSize(), designed);
+        ASSERT_EQ(form->maximumSize(), designed);
+        // As a title bar that Qt draws itself asks for it: on the window, before the
+        // window system answers with the size.
+        form->windowHandle()->setWindowState(Qt::WindowMaximized);
+        EXPECT_EQ(form->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+        EXPECT_EQ(form->minimumSize(), designed) << "its contents keep their size";
+        form->windowHandle()->setWindowState(Qt::WindowNoState);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form->maximumSize() == designed; }, 5000))
+            << "not held to its size again once restored";
+        EXPECT_EQ(form->minimumSize(), designed);
+        EXPECT_EQ(form->size(), designed);
+        form->setVisible(shown);
+    }
+}
+
 TEST_F(WindowTest, TheMenuShowsTheAboutBoxCentredFirstThenWhereItLastStood) {
     bool shown = false;
     QPoint firstPlace;

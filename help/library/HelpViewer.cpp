@@ -470,6 +470,7 @@ bool ShowHelpTopic(QWidget* owner, const QString& file, THelpContext context) {
     viewer->layout()->activate();
     const bool shown = viewer->Open(file, context);
     viewer->setWindowState(viewer->windowState() & ~Qt::WindowMinimized);
+    FloatAtItsSize(viewer);
     viewer->show();
     viewer->raise();
     viewer->activateWindow();

@@ -445,6 +445,53 @@ void ViewerKeysCloseZoomAndReturn(DesktopE2e& t) {
     EXPECT_TRUE(session.Program().Running());
 }
 
+// What each window declares to the window manager: the main window its fixed size
+// (minimum = maximum), the help viewer a dialog (which a tiling desktop floats) that
+// belongs to no other window and keeps its task-bar entry.
+bool FixedSize(XConnection& x, const WindowInfo& window) {
+    const std::vector<long> hints = x.LongProperty(window.id, "WM_NORMAL_HINTS");
+    constexpr long kMinSize = 1 << 4, kMaxSize = 1 << 5;
+    return hints.size() >= 9 && (hints[0] & kMinSize) && (hints[0] & kMaxSize) &&
+           hints[5] == hints[7] && hints[6] == hints[8] && hints[5] == window.geometry.Width() &&
+           hints[6] == window.geometry.Height();
+}
+
+void WindowsDeclareWhatTheyAre(DesktopE2e& t) {
+    OrvennaSession& session = t.Session();
+    XConnection& x = session.X();
+    const WindowInfo viewer = t.OpenViewer();
+    EXPECT_TRUE(FixedSize(x, session.MainWindow())) << "the main window's size is not fixed";
+    EXPECT_EQ(viewer.types, std::vector<std::string>{"_NET_WM_WINDOW_TYPE_DIALOG"});
+    EXPECT_EQ(x.LongProperty(viewer.id, "WM_TRANSIENT_FOR"), std::vector<long>{})
+        << "the viewer belongs to another window, and loses its task-bar entry";
+    const std::vector<std::string> states = x.AtomsProperty(viewer.id, "_NET_WM_STATE");
+    EXPECT_EQ(std::count(states.begin(), states.end(), "_NET_WM_STATE_SKIP_TASKBAR"), 0);
+}
+
+// The about box declares its fixed size and no minimize or maximize (Motif hints). Under
+// a window manager, activating the main window while the box waits (a click on it, the
+// task bar) brings the box forward with the keyboard.
+void AboutBoxIsFixedAndComesForward(DesktopE2e& t) {
+    OrvennaSession& session = t.Session();
+    XConnection& x = session.X();
+    const WindowInfo main = session.MainWindow();
+    std::optional<WindowInfo> about = session.OpenAboutBox();
+    ASSERT_TRUE(about) << session.Diagnostics();
+    EXPECT_TRUE(FixedSize(x, *about)) << "the about box's size is not fixed";
+    const std::vector<long> motif = x.LongProperty(about->id, "_MOTIF_WM_HINTS");
+    constexpr long kFunctions = 1, kMinimize = 1 << 3, kMaximize = 1 << 4;
+    ASSERT_GE(motif.size(), 2u);
+    EXPECT_TRUE(motif[0] & kFunctions);
+    EXPECT_EQ(motif[1] & (kMinimize | kMaximize), 0) << "the about box offers minimize or maximize";
+    if (t.Framed()) {
+        RunCommand({"xdotool", "windowactivate", std::to_string(main.id)},
+                   session.Server().Display());
+        EXPECT_TRUE(WaitUntil([&] { return x.FocusWindow() == about->id; }))
+            << "the about box did not get the keyboard back";
+    }
+    EXPECT_TRUE(session.CloseWithEnter(*about));
+}
+
 const DesktopCase kCases[] = {
     {"Screenshot", FirstChoiceAndTheNextHighlight},
     {"ResultIsWhollyReadable", ResultIsWhollyReadable},
@@ -454,6 +501,8 @@ const DesktopCase kCases[] = {
     {"BothWindowsAreCentredWithTheirFrames", BothWindowsAreCentredWithTheirFrames},
     {"TaskBarNamesTheProgram", TaskBarNamesTheProgram},
     {"ViewerKeysCloseZoomAndReturn", ViewerKeysCloseZoomAndReturn},
+    {"WindowsDeclareWhatTheyAre", WindowsDeclareWhatTheyAre},
+    {"AboutBoxIsFixedAndComesForward", AboutBoxIsFixedAndComesForward},
 };
 
 std::string CaseName(const testing::TestParamInfo<DesktopCase>& info) {

@@ -54,6 +54,17 @@ std::filesystem::path ProgramPath() {
     return ORVENNA_BUILT_PROGRAM;
 }
 
+std::vector<std::pair<std::string, std::optional<std::string>>>
+ProgramHomeEnvironment(const std::filesystem::path& home) {
+    return {{"QT_SCALE_FACTOR", std::nullopt},
+            {"QT_SCREEN_SCALE_FACTORS", std::nullopt},
+            {"QT_FONT_DPI", std::nullopt},
+            {"HOME", home.string()},
+            {"XDG_CONFIG_HOME", (home / "config").string()},
+            {"XDG_CACHE_HOME", (home / "cache").string()},
+            {"XDG_DATA_HOME", (home / "data").string()}};
+}
+
 OrvennaSession::OrvennaSession(const LaunchOptions& options)
     : temporary_(std::make_unique<TemporaryDirectory>()), home_(temporary_->Path() / "home") {
     for (const char* folder : {"", "config", "cache", "data", "runtime"}) {
@@ -88,17 +99,12 @@ OrvennaSession::OrvennaSession(const LaunchOptions& options)
 
     ProcessOptions program;
     program.argv = {ProgramPath().string()};
-    program.environment = {{"DISPLAY", server_->Display()},
-                           {"QT_QPA_PLATFORM", "xcb"},
-                           {"WAYLAND_DISPLAY", std::nullopt},
-                           {"QT_SCALE_FACTOR", std::nullopt},
-                           {"QT_SCREEN_SCALE_FACTORS", std::nullopt},
-                           {"QT_FONT_DPI", std::nullopt},
-                           {"HOME", home_.string()},
-                           {"XDG_CONFIG_HOME", (home_ / "config").string()},
-                           {"XDG_CACHE_HOME", (home_ / "cache").string()},
-                           {"XDG_DATA_HOME", (home_ / "data").string()},
-                           {"XDG_RUNTIME_DIR", (home_ / "runtime").string()}};
+    program.environment = ProgramHomeEnvironment(home_);
+    program.environment.insert(program.environment.end(),
+                               {{"DISPLAY", server_->Display()},
+                                {"QT_QPA_PLATFORM", "xcb"},
+                                {"WAYLAND_DISPLAY", std::nullopt},
+                                {"XDG_RUNTIME_DIR", (home_ / "runtime").string()}});
     program.workingDirectory = options.workingDirectory.empty() ? home_ : options.workingDirectory;
     program.log = temporary_->Path() / "orvenna.log";
     if (options.orca) {

@@ -17,6 +17,12 @@ namespace e2e {
 // The program to run: $ORVENNA_PROGRAM if it is set, otherwise the one this build made.
 std::filesystem::path ProgramPath();
 
+// What every session puts in the program's environment, whatever the window system: its
+// home and XDG folders (config, cache and data) inside `home`, and none of the user's
+// scale settings.
+std::vector<std::pair<std::string, std::optional<std::string>>>
+ProgramHomeEnvironment(const std::filesystem::path& home);
+
 inline const std::string kCaption = "Вельмарский тест  Тервальд";
 inline constexpr int kClientWidth = 422;
 inline constexpr int kClientHeight = 247;

@@ -109,20 +109,15 @@ class WestonSession {
                                                      kScreenHeight);
         ProcessOptions program;
         program.argv = {ProgramPath().string()};
-        program.environment = {{"DISPLAY", weston_->XDisplay()},
-                               {"WAYLAND_DISPLAY", weston_->Socket()},
-                               {"XDG_RUNTIME_DIR", weston_->RuntimeFolder().string()},
-                               {"XDG_SESSION_TYPE", "wayland"},
-                               {"QT_QPA_PLATFORM", platform_ == Platform::Wayland
-                                                       ? std::optional<std::string>("wayland")
-                                                       : std::nullopt},
-                               {"QT_SCALE_FACTOR", std::nullopt},
-                               {"QT_SCREEN_SCALE_FACTORS", std::nullopt},
-                               {"QT_FONT_DPI", std::nullopt},
-                               {"HOME", home_.string()},
-                               {"XDG_CONFIG_HOME", (home_ / "config").string()},
-                               {"XDG_CACHE_HOME", (home_ / "cache").string()},
-                               {"XDG_DATA_HOME", (home_ / "data").string()}};
+        program.environment = ProgramHomeEnvironment(home_);
+        program.environment.insert(program.environment.end(),
+                                   {{"DISPLAY", weston_->XDisplay()},
+                                    {"WAYLAND_DISPLAY", weston_->Socket()},
+                                    {"XDG_RUNTIME_DIR", weston_->RuntimeFolder().string()},
+                                    {"XDG_SESSION_TYPE", "wayland"},
+                                    {"QT_QPA_PLATFORM", platform_ == Platform::Wayland
+                                                            ? std::optional<std::string>("wayland")
+                                                            : std::nullopt}});
         program.workingDirectory = home_;
         program.log = temporary_->Path() / "program.log";
         program_ = std::make_unique<Process>(program);

@@ -1,0 +1,191 @@
+// The built program on a tiling Wayland desktop: sway with XWayland, inside the test's
+// Xvfb, driven with real keys sent to that server. The program runs as a desktop starts
+// it (it chooses XWayland) and as a native Wayland client. sway tiles a window unless it
+// floats it: the program's windows float at their designed size, the about box over the
+// main window, and after a whole test the help viewer is wholly on the screen, not
+// behind the main window; closing the main window ends the program with exit code 0.
+#include "Sway.h"
+#include "Figures.h"
+#include "OrvennaSession.h"
+
+#include <gtest/gtest.h>
+#include <iostream>
+
+namespace {
+
+using namespace e2e;
+
+enum class Platform {
+    Chosen,  // as a desktop starts it: the program chooses (XWayland)
+    Wayland, // with QT_QPA_PLATFORM=wayland: a native Wayland client
+};
+
+std::string ToString(Platform platform) {
+    return platform == Platform::Chosen ? "Chosen" : "Wayland";
+}
+
+void PrintTo(Platform platform, std::ostream* out) {
+    *out << ToString(platform);
+}
+
+constexpr int kScreenWidth = 1280, kScreenHeight = 800;
+const std::string kAboutTitle = "О программе";
+const std::string kViewerTitle = "Справка — ";
+
+// Orvenna on sway, on an Xvfb server of its own.
+class SwaySession {
+  public:
+    explicit SwaySession(Platform platform) : platform_(platform) {
+        server_ = std::make_unique<XvfbServer>(temporary_.Path(), kScreenWidth, kScreenHeight);
+        input_ = std::make_unique<Input>(server_->Display(), outer_());
+        sway_ = std::make_unique<SwayCompositor>(*server_, temporary_.Path());
+        ProcessOptions program;
+        program.argv = {ProgramPath().string()};
+        program.environment = ProgramHomeEnvironment(sway_->Home());
+        program.environment.insert(program.environment.end(),
+                                   {{"XDG_SESSION_TYPE", "wayland"},
+                                    {"QT_QPA_PLATFORM", platform == Platform::Wayland
+                                                            ? std::optional<std::string>("wayland")
+                                                            : std::nullopt}});
+        program.workingDirectory = sway_->Home();
+        program.log = temporary_.Path() / "program.log";
+        program_ = std::make_unique<Process>(sway_->InSession(program));
+    }
+
+    ~SwaySession() {
+        if (testing::Test::HasFailure()) {
+            std::cerr << Diagnostics() << "\n";
+        }
+        program_.reset();
+        sway_.reset();
+    }
+
+    SwaySession(const SwaySession&) = delete;
+    SwaySession& operator=(const SwaySession&) = delete;
+
+    SwayCompositor& Sway() { return *sway_; }
+    Input& User() { return *input_; }
+    Process& Program() { return *program_; }
+
+    // The program's window whose title starts so, once sway shows it.
+    std::optional<SwayView> WaitShown(const std::string& title,
+                                      const std::function<bool(const SwayView&)>& also = {}) {
+        return sway_->WaitForWindow([&](const SwayView& view) {
+            return view.title.rfind(title, 0) == 0 && (!also || also(view));
+        });
+    }
+    bool WaitGone(const std::string& title) {
+        return WaitUntil([&] {
+            for (const SwayView& view : sway_->Windows()) {
+                if (view.title.rfind(title, 0) == 0) {
+                    return false;
+                }
+            }
+            return true;
+        });
+    }
+
+    std::string Diagnostics() {
+        std::string text = "The program " + program_->Status() + ", on " + ToString(platform_) +
+                           "; its output:\n" + program_->Log() + "\nThe windows sway shows:\n";
+        for (const SwayView& view : sway_->Windows()) {
+            text += "  '" + view.title + "' (" + view.shell + ", " +
+                    (view.floating ? "floating " + std::to_string(view.stacking) : "tiled") +
+                    ") at " + Describe(view.rect) + ", its own surface " + Describe(view.content) +
+                    "\n";
+        }
+        return text + "sway's log:\n" + sway_->Log();
+    }
+
+  private:
+    XConnection& outer_() {
+        if (!outer_connection_) {
+            outer_connection_ = std::make_unique<XConnection>(server_->Display());
+        }
+        return *outer_connection_;
+    }
+
+    Platform platform_;
+    TemporaryDirectory temporary_;
+    std::unique_ptr<XvfbServer> server_;
+    std::unique_ptr<XConnection> outer_connection_;
+    std::unique_ptr<Input> input_;
+    std::unique_ptr<SwayCompositor> sway_;
+    std::unique_ptr<Process> program_;
+};
+
+class OnSway : public testing::TestWithParam<Platform> {};
+
+TEST_P(OnSway, WindowsFloatAtTheirSizeAndStayInSight) {
+    SwaySession session(GetParam());
+    const std::string shell = GetParam() == Platform::Chosen ? "xwayland" : "xdg_shell";
+    const Rect output{0, 0, kScreenWidth, kScreenHeight};
+
+    // The main window floats at its designed size: the client area's width, and the menu
+    // bar, the client area and nothing more in height.
+    const std::optional<SwayView> main = session.WaitShown(kCaption);
+    ASSERT_TRUE(main) << session.Diagnostics();
+    EXPECT_EQ(main->shell, shell);
+    EXPECT_TRUE(main->floating) << "tiled at " << Describe(main->rect);
+    EXPECT_EQ(main->content.Width(), kClientWidth);
+    EXPECT_GT(main->content.Height(), kClientHeight);
+    EXPECT_LT(main->content.Height(), kClientHeight + 40);
+
+    // The about box floats over the main window as it opens: Справка → О программе by keys.
+    session.User().Keys({"F10", "Right", "Down", "Return"});
+    const std::optional<SwayView> about = session.WaitShown(kAboutTitle);
+    ASSERT_TRUE(about) << session.Diagnostics();
+    EXPECT_TRUE(about->floating) << "tiled at " << Describe(about->rect);
+    const Point middle{about->content.left + about->content.Width() / 2,
+                       about->content.top + about->content.Height() / 2};
+    EXPECT_TRUE(main->content.Contains(middle.x, middle.y))
+        << "the box " << Describe(about->content) << " is not over the main window "
+        << Describe(main->content);
+    const std::optional<SwayView> under = session.WaitShown(kCaption);
+    ASSERT_TRUE(under);
+    EXPECT_GT(about->stacking, under->stacking) << "the box is below the main window";
+    session.User().Keys({"Return"});
+    ASSERT_TRUE(session.WaitGone(kAboutTitle)) << "Enter did not close it\n"
+                                               << session.Diagnostics();
+
+    // A whole test by keys, then the first figure's help topic: the viewer opens only
+    // once the result is there.
+    for (int choice = 1; choice <= 5; ++choice) {
+        session.User().Keys({"Right", "Return"});
+    }
+    session.User().Keys({"Right", "Return"});
+    const std::optional<SwayView> viewer = session.WaitShown(kViewerTitle);
+    ASSERT_TRUE(viewer) << "no help after a whole test\n" << session.Diagnostics();
+    const std::optional<SwayView> now = session.WaitShown(kCaption);
+    ASSERT_TRUE(now);
+    // Wholly on the screen, and not behind the main window: floating above it or clear
+    // of it, or tiled beside a tiled one.
+    EXPECT_TRUE(output.Contains(viewer->rect)) << Describe(viewer->rect);
+    if (viewer->floating) {
+        EXPECT_TRUE(viewer->stacking > now->stacking || !viewer->rect.Intersects(now->rect))
+            << "the viewer " << Describe(viewer->rect) << " is below the main window "
+            << Describe(now->rect);
+    } else {
+        EXPECT_FALSE(now->floating) << "the viewer is tiled behind the floating main window";
+    }
+    // Its size is its own only until it is first shown: it may be resized after.
+    ASSERT_TRUE(
+        session.Sway().Command("[con_id=" + std::to_string(viewer->id) + "] resize set 600 500"));
+    EXPECT_TRUE(session.WaitShown(
+        kViewerTitle,
+        [&](const SwayView& view) { return view.content.Width() > viewer->content.Width() + 50; }))
+        << "the viewer cannot be resized\n"
+        << session.Diagnostics();
+
+    // Closed as a user closes a window in sway, the main window ends the program.
+    ASSERT_TRUE(session.Sway().Command("[con_id=" + std::to_string(now->id) + "] kill"));
+    EXPECT_EQ(session.Program().WaitForExit(kPatience), std::optional<int>(0))
+        << session.Diagnostics();
+}
+
+INSTANTIATE_TEST_SUITE_P(Platforms, OnSway, testing::Values(Platform::Chosen, Platform::Wayland),
+                         [](const testing::TestParamInfo<Platform>& info) {
+                             return ToString(info.param);
+                         });
+
+} // namespace
