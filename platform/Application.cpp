@@ -2,6 +2,7 @@
 
 #include "Accessibility.h"
 #include "FormEvents.h"
+#include "QtTranslations.h"
 #include "Startup.h"
 #include "WindowHints.h"
 
@@ -125,6 +126,8 @@ void TApplication::Run() {
                 area, &TClientArea::FirstPainted, main,
                 [main] {
                     QTimer::singleShot(idleAfterMs, main, [main] {
+                        // Qt's own strings, which no first frame shows.
+                        LoadQtTranslations();
                         for (const auto& task : IdleStartTasks()) {
                             task(main);
                         }

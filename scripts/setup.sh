@@ -4,13 +4,15 @@
 set -euo pipefail
 
 orvenna_packages_run=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools
-  libgl-dev libsqlite3-dev libxcb1-dev fonts-dejavu-core fonts-dejavu-extra)
+  libgl-dev libsqlite3-dev libxcb1-dev fonts-dejavu-core fonts-dejavu-extra
+  qt6-translations-l10n)
 orvenna_packages_test=(googletest libgtest-dev libbenchmark-dev xvfb xdotool x11-utils
   libx11-dev clang libclang-rt-14-dev desktop-file-utils appstream dpkg-dev file
   lintian devscripts man-db locales python3-debian
   dbus-daemon at-spi2-core python3-pyatspi openbox qt6-gtk-platformtheme
   weston qt6-wayland xwayland
-  orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng)
+  orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
+  poppler-utils xclip)
 # What bench/run.sh needs besides those.
 orvenna_packages_bench=(valgrind libxdamage-dev libxtst-dev)
 

@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "Accessibility.h"
+#include "ResultCommands.h"
 #include "Unit2.h"
 #include "Unit3.h"
 
@@ -98,6 +99,15 @@ TForm1::TForm1(QWidget* Owner) : TForm(Owner) {
     setupUi(this);
     SetAccessibleItems(Client, "Фигуры", DescribeFigures);
     SetAccessibleLabel(StatusBar1, Memo1);
+    // The messages change with every step of the test, the result's last of all, and a
+    // new start clears them first.
+    connect(Memo1, &QTextEdit::textChanged, this, &TForm1::OfferResultCommands);
+}
+
+void TForm1::OfferResultCommands() {
+    for (QAction* command : {Save1, Print1, Copy1}) {
+        command->setEnabled(TestDone);
+    }
 }
 
 void TForm1::FormCreate(TObject*) {
@@ -241,4 +251,16 @@ void TForm1::N5Click(TObject*) {
 
 void TForm1::N6Click(TObject*) {
     AboutBox->ShowModal();
+}
+
+void TForm1::Save1Click(TObject*) {
+    SaveResult(Form1);
+}
+
+void TForm1::Print1Click(TObject*) {
+    PrintResult(Form1);
+}
+
+void TForm1::Copy1Click(TObject*) {
+    CopyResult();
 }

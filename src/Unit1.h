@@ -19,6 +19,13 @@ class TForm1 : public TForm, public Ui_TForm1 {
     void N3Click(TObject* Sender = nullptr);
     void N5Click(TObject* Sender = nullptr);
     void N6Click(TObject* Sender = nullptr);
+    void Save1Click(TObject* Sender = nullptr);
+    void Print1Click(TObject* Sender = nullptr);
+    void Copy1Click(TObject* Sender = nullptr);
+
+  private:
+    // Offers the result's commands (Save1, Print1, Copy1) exactly while a result is shown.
+    void OfferResultCommands();
 };
 
 extern TForm1* Form1;

@@ -115,11 +115,56 @@ void DrawSquare(TCanvas* Canvas, TRect Bounds, TColor Color) {
     Canvas->Rectangle(Bounds);
 }
 
-void DrawTriangle(TCanvas* Canvas, TRect Bounds, TColor Color) {
+std::vector<TPoint> TrianglePoints(TRect Bounds) {
     const std::int32_t L = Bounds.Left, T = Bounds.Top, R = Bounds.Right, B = Bounds.Bottom;
+    return {Point(L, B), Point(std::int32_t(L + (std::int64_t(R) - L) / 2), T), Point(R, B),
+            Point(L, B)};
+}
+
+std::vector<TPoint> ZigzagPoints(TRect Bounds) {
+    static const TPoint kOffsets[] = {{0, 8},   {25, 0},  {7, 21},  {45, 8},  {8, 35},
+                                      {58, 15}, {27, 42}, {59, 29}, {40, 50}, {60, 42}};
+    std::vector<TPoint> points;
+    for (const TPoint& offset : kOffsets) {
+        points.push_back(Point(Bounds.Left + offset.X, Bounds.Top + offset.Y));
+    }
+    return points;
+}
+
+QPainterPath FigureOutline(std::uint8_t Kind, TRect Bounds) {
+    const QRectF box(Bounds.Left, Bounds.Top, Bounds.Right - Bounds.Left,
+                     Bounds.Bottom - Bounds.Top);
+    QPainterPath outline;
+    const auto AddPolyline = [&outline](const std::vector<TPoint>& points) {
+        outline.moveTo(points.front().X, points.front().Y);
+        for (std::size_t i = 1; i < points.size(); ++i) {
+            outline.lineTo(points[i].X, points[i].Y);
+        }
+    };
+    switch (Kind) {
+    case 1:
+    case 4:
+        outline.addRect(box);
+        break;
+    case 2:
+        AddPolyline(TrianglePoints(Bounds));
+        outline.closeSubpath();
+        break;
+    case 3:
+        outline.addEllipse(box);
+        break;
+    case 5:
+        AddPolyline(ZigzagPoints(Bounds));
+        break;
+    default:
+        break;
+    }
+    return outline;
+}
+
+void DrawTriangle(TCanvas* Canvas, TRect Bounds, TColor Color) {
     Canvas->Pen.Color = Color;
-    Canvas->Polyline({Point(L, B), Point(std::int32_t(L + (std::int64_t(R) - L) / 2), T),
-                      Point(R, B), Point(L, B)});
+    Canvas->Polyline(TrianglePoints(Bounds));
 }
 
 void DrawCircle(TCanvas* Canvas, TRect Bounds, TColor Color) {
@@ -133,12 +178,6 @@ void DrawRectangle(TCanvas* Canvas, TRect Bounds, TColor Color) {
 }
 
 void DrawZigzag(TCanvas* Canvas, TRect Bounds, TColor Color) {
-    static const TPoint kOffsets[] = {{0, 8},   {25, 0},  {7, 21},  {45, 8},  {8, 35},
-                                      {58, 15}, {27, 42}, {59, 29}, {40, 50}, {60, 42}};
-    std::vector<TPoint> points;
-    for (const TPoint& offset : kOffsets) {
-        points.push_back(Point(Bounds.Left + offset.X, Bounds.Top + offset.Y));
-    }
     Canvas->Pen.Color = Color;
-    Canvas->Polyline(points);
+    Canvas->Polyline(ZigzagPoints(Bounds));
 }

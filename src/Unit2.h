@@ -5,7 +5,9 @@
 #include "ShortString.h"
 #include "System.h"
 
+#include <QPainterPath>
 #include <cstdint>
+#include <vector>
 
 struct TFigure {
     ShortString<15> Title; // name during the test, rank number after it
@@ -35,3 +37,9 @@ void DrawTriangle(TCanvas* Canvas, TRect Bounds, TColor Color);
 void DrawCircle(TCanvas* Canvas, TRect Bounds, TColor Color);
 void DrawRectangle(TCanvas* Canvas, TRect Bounds, TColor Color);
 void DrawZigzag(TCanvas* Canvas, TRect Bounds, TColor Color);
+
+// The corners the triangle's and the zigzag's lines join, in the order they are drawn.
+std::vector<TPoint> TrianglePoints(TRect Bounds);
+std::vector<TPoint> ZigzagPoints(TRect Bounds);
+// A figure's shape as lines and curves, for drawing at any size (a page of the result).
+QPainterPath FigureOutline(std::uint8_t Kind, TRect Bounds);

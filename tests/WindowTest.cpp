@@ -71,6 +71,9 @@ TEST_F(WindowTest, TheMainWindowLooksAsItsDescriptionSays) {
     EXPECT_GT(panel->width(), 400) << "the one panel spans the bar";
 }
 
+// The test's own items (N1 to N6) stand in their order among themselves, without keys;
+// the result's three commands stand between «Начать заново» and «Выход», with the usual
+// keys. No caption marks an access key.
 TEST_F(WindowTest, TheMenuHoldsItsItemsInOrderWithoutShortcutsOrAccessKeys) {
     const QList<QAction*> top = Form1->MainMenu1->actions();
     ASSERT_EQ(top.size(), 2);
@@ -78,15 +81,31 @@ TEST_F(WindowTest, TheMenuHoldsItsItemsInOrderWithoutShortcutsOrAccessKeys) {
     EXPECT_EQ(top[1], Form1->N4->menuAction());
     EXPECT_EQ(Form1->Ntcn1->title(), "Тест");
     EXPECT_EQ(Form1->N4->title(), "Справка");
-    EXPECT_EQ(Form1->Ntcn1->actions(), (QList<QAction*>{Form1->N1, Form1->N2, Form1->N3}));
+    EXPECT_EQ(Form1->Ntcn1->actions(),
+              (QList<QAction*>{Form1->N1, Form1->N2, Form1->Save1, Form1->Print1, Form1->Copy1,
+                               Form1->Separator1, Form1->N3}));
     EXPECT_EQ(Form1->N4->actions(), (QList<QAction*>{Form1->N5, Form1->N6}));
     EXPECT_EQ(Form1->N1->text(), "Начать заново");
     EXPECT_TRUE(Form1->N2->isSeparator());
     EXPECT_EQ(Form1->N3->text(), "Выход");
     EXPECT_EQ(Form1->N5->text(), "О тесте");
     EXPECT_EQ(Form1->N6->text(), "О программе");
-    for (QAction* item : Form1->findChildren<QAction*>()) {
+    for (QAction* item : {Form1->N1, Form1->N2, Form1->N3, Form1->N5, Form1->N6}) {
         EXPECT_TRUE(item->shortcut().isEmpty()) << item->text().toStdString();
+    }
+    const std::pair<QAction*, QString> commands[] = {
+        {Form1->Save1, "Сохранить результат…"},
+        {Form1->Print1, "Печать результата…"},
+        {Form1->Copy1, "Копировать результат"},
+    };
+    const QKeySequence keys[] = {QKeySequence("Ctrl+S"), QKeySequence("Ctrl+P"),
+                                 QKeySequence("Ctrl+Shift+C")};
+    for (std::size_t i = 0; i < std::size(commands); ++i) {
+        EXPECT_EQ(commands[i].first->text(), commands[i].second);
+        EXPECT_EQ(commands[i].first->shortcut(), keys[i]) << commands[i].second.toStdString();
+    }
+    EXPECT_TRUE(Form1->Separator1->isSeparator());
+    for (QAction* item : Form1->findChildren<QAction*>()) {
         EXPECT_FALSE(item->text().contains('&')) << item->text().toStdString();
     }
 }

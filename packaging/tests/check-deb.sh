@@ -29,8 +29,9 @@ field() { dpkg-deb -f "$deb" "$1"; }
     fail "Architecture is \"$(field Architecture)\""
 depends=$(field Depends)
 echo "Depends: $depends"
+# Qt's print support comes in with the print module, which the program loads on first use.
 for library in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6 libxcb1 qt6-qpa-plugins \
-    libsqlite3-0 fonts-dejavu-extra; do
+    libsqlite3-0 fonts-dejavu-extra libqt6printsupport6; do
     # shellcheck disable=SC2076
     [[ ", $depends," =~ ", $library"[\ ,] ]] || fail "Depends lacks $library"
 done
@@ -39,6 +40,9 @@ recommends=$(field Recommends)
 echo "Recommends: $recommends"
 [[ ", $recommends," == *", xwayland | qt6-wayland,"* ]] ||
     fail "Recommends lacks \"xwayland | qt6-wayland\""
+# Qt's own strings in Russian.
+[[ ", $recommends," == *", qt6-translations-l10n,"* ]] ||
+    fail "Recommends lacks qt6-translations-l10n"
 [ "$(field Suggests)" = qt6-wayland ] || fail "Suggests is \"$(field Suggests)\""
 # The web address the build was given, and a description that fits 80 columns.
 [ "$(field Homepage)" = "$homepage" ] ||
@@ -54,6 +58,7 @@ contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
 expected=(
     ./usr/bin/orvenna
     ./usr/share/orvenna/Base.db
+    ./usr/lib/orvenna/orvenna_print.so
     ./usr/share/applications/orvenna.desktop
     "./usr/share/metainfo/$id.metainfo.xml"
     ./usr/share/doc/orvenna/copyright
@@ -77,6 +82,13 @@ dpkg-deb -x "$deb" "$out/root"
 program=$out/root/usr/bin/orvenna
 kind=$(file -b "$program")
 [[ $kind == ELF* && $kind == *", stripped"* ]] || fail "the program is \"$kind\""
+# Printing is loaded on first use from the print module; the program itself does not link it.
+if readelf -d "$program" | grep NEEDED | grep -q PrintSupport; then
+    fail "the program links Qt's print support: $(readelf -d "$program" | grep NEEDED)"
+fi
+module=$out/root/usr/lib/orvenna/orvenna_print.so
+kind=$(file -b "$module")
+[[ $kind == ELF*"shared object"* && $kind == *", stripped"* ]] || fail "the print module is \"$kind\""
 if readelf -d "$program" | grep -E 'R(UN)?PATH' | grep -q "$build"; then
     fail "the program's library path points into the build: $(readelf -d "$program" | grep -E 'R(UN)?PATH')"
 fi

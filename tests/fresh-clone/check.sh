@@ -79,7 +79,7 @@ say "main window shown $(($(date +%s) - start)) s after the clone began"
 [ "$(readlink "/proc/$program/exe")" = "$work/clone/build/bin/orvenna" ] ||
   fail "the window is not the built program's"
 built=$(cd build/bin && ls | sort | tr '\n' ' ')
-[ "$built" = "Base.db orvenna " ] || fail "scripts/run.sh built more than the program: $built"
+[ "$built" = "Base.db orvenna orvenna_print.so " ] || fail "scripts/run.sh built more than the program: $built"
 kill "$program"
 wait "$program" 2>/dev/null || true
 program=
@@ -93,7 +93,7 @@ cmake --build build-release --parallel "$(nproc)" >"$work/release.log" 2>&1 ||
   { tail -30 "$work/cpack.log" >&2; fail "cpack -G DEB failed"; }
 package=$(ls build-release/orvenna_*_*.deb)
 contents=$(dpkg-deb --contents "$package")
-for file in ./usr/bin/orvenna ./usr/share/orvenna/Base.db \
+for file in ./usr/bin/orvenna ./usr/share/orvenna/Base.db ./usr/lib/orvenna/orvenna_print.so \
   ./usr/share/applications/orvenna.desktop; do
   grep -q " $file\$" <<<"$contents" || fail "$package lacks $file"
 done
