@@ -31,7 +31,8 @@ bool ShowHelpTopic(QWidget* owner, const QString& file, THelpContext context);
 // is a mail link that is not one address (OutsideAddressFault). The address a link leads
 // out to, or why it is not followed, shows at the bottom of the text while the pointer
 // is over it. Ctrl+F finds in the topic (F3, Shift+F3: the next and the previous match),
-// Ctrl+Shift+F searches all topics, and Alt+Home or «Содержание» lists them. The first Esc
+// Ctrl+Shift+F searches all topics, Alt+Home or «Содержание» lists them, and Ctrl+P
+// prints the topic. The first Esc
 // closes the find bar or the list of results; Esc and Ctrl+W close it; Ctrl++, Ctrl+- and Ctrl+0
 // make its text larger, smaller and as it was; in the text, Alt+Down and Alt+Up go to the next and
 // the previous heading.
@@ -74,6 +75,9 @@ class THelpViewer : public QWidget {
     // Opens topic `context` of the help file shown with the first word that begins with
     // `word` selected and the text focused, as a chosen search result does.
     void OpenFound(THelpContext context, const QString& word);
+
+    // Prints the topic shown (or the contents page) through the print dialog.
+    void Print();
 
     // Follows a link of the topic shown, as a click on it does.
     void FollowLink(const QUrl& link);
@@ -128,6 +132,7 @@ class THelpViewer : public QWidget {
     QToolButton* back_;
     QToolButton* forward_;
     QToolButton* contents_ = nullptr;
+    QToolButton* print_ = nullptr;
     THelpSearchBox* searchBox_ = nullptr;
     THelpFindBar* findBar_ = nullptr; // made on first use
     QLabel* linkTarget_;

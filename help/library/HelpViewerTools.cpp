@@ -1,15 +1,19 @@
 // The help viewer's ways through its topics besides links and the history: the page
-// «Содержание», the search across topics, and the find bar in the topic shown.
+// «Содержание», the search across topics, and the find bar in the topic shown; and the
+// printing of the topic.
 #include "HelpFind.h"
 #include "HelpFindBar.h"
 #include "HelpSearchBox.h"
 #include "HelpViewer.h"
+#include "Printing.h"
 
 #include <QAction>
 #include <QBoxLayout>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
+#include <memory>
 
 namespace {
 
@@ -28,6 +32,16 @@ void THelpViewer::MakeContentsAndSearch(QBoxLayout* buttons) {
     contents_->setAutoRaise(true);
     buttons->insertWidget(2, contents_);
 
+    auto* print = new QAction(QStringLiteral("Печать"), this);
+    print->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    print->setToolTip(QStringLiteral("Напечатать раздел (Ctrl+P)"));
+    connect(print, &QAction::triggered, this, &THelpViewer::Print);
+    print_ = new QToolButton(this);
+    print_->setDefaultAction(print);
+    print_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    print_->setAutoRaise(true);
+    buttons->insertWidget(3, print_);
+
     // The list of results goes between the buttons and the text.
     auto* layout = qobject_cast<QBoxLayout*>(this->layout());
     searchBox_ = new THelpSearchBox(this, layout, 1, [this] { return Pages(); });
@@ -36,7 +50,8 @@ void THelpViewer::MakeContentsAndSearch(QBoxLayout* buttons) {
 
     setTabOrder(back_, forward_);
     setTabOrder(forward_, contents_);
-    setTabOrder(contents_, searchBox_);
+    setTabOrder(contents_, print_);
+    setTabOrder(print_, searchBox_);
     setTabOrder(searchBox_, browser_);
 }
 
@@ -136,4 +151,16 @@ void THelpViewer::SelectWord(const QString& word) {
     browser_->setFocus(Qt::OtherFocusReason);
     browser_->ensureCursorVisible();
     QTimer::singleShot(0, browser_, [this] { browser_->ensureCursorVisible(); });
+}
+
+void THelpViewer::Print() {
+    if (shown_.Error != THelpError::None) {
+        return;
+    }
+    // The page as it shows, title and headings included, in the viewer's font at its
+    // own size, whatever the zoom.
+    const std::unique_ptr<QTextDocument> page(browser_->document()->clone());
+    page->setDefaultFont(font());
+    PrintThroughDialog(this, windowTitle(),
+                       [&page](QPagedPaintDevice& device) { page->print(&device); });
 }

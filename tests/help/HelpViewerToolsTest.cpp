@@ -7,11 +7,15 @@
 #include "Windows.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -231,5 +235,44 @@ TEST_F(HelpViewerToolsTest, TabGoesThroughTheButtonsTheSearchFieldAndTheText) {
     viewer->SearchBox()->setFocus();
     QTest::keyClick(viewer->SearchBox(), Qt::Key_Backtab);
     ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_EQ(QApplication::focusWidget()->property("text").toString(), "Печать");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     EXPECT_EQ(QApplication::focusWidget()->property("text").toString(), "Содержание");
+}
+
+// Ctrl+P through the real print dialog, which with no printer set up prints to a PDF
+// file: the topic's text is in it as text, its title and headings included.
+TEST_F(HelpViewerToolsTest, CtrlPPrintsTheTopicAsTextWithItsTitleAndHeadings) {
+    THelpViewer* viewer = Open(60);
+    ASSERT_TRUE(viewer);
+    viewer->SetZoom(3);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath("topic.pdf");
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        asked = true;
+        for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
+            if (edit->objectName() == "filename") {
+                edit->setText(file);
+            }
+        }
+        dialog->accept();
+    });
+    QTest::keyClick(viewer->Browser(), Qt::Key_P, Qt::ControlModifier);
+    ASSERT_TRUE(asked);
+    ASSERT_TRUE(QFile::exists(file));
+
+    QProcess reader;
+    reader.start("pdftotext", {"-enc", "UTF-8", file, "-"});
+    ASSERT_TRUE(reader.waitForFinished(60000));
+    const QString printed = QString::fromUtf8(reader.readAllStandardOutput());
+    for (const QString heading :
+         {"О тесте", "Как проходить тест", "Как читать результат", "Фигуры"}) {
+        EXPECT_TRUE(printed.contains(heading)) << heading.toStdString() << "\n"
+                                               << printed.toStdString();
+    }
+    EXPECT_TRUE(printed.contains("Вельмарский тест Тервальд"));
 }
