@@ -96,7 +96,7 @@ void THelpFindBar::Refresh() {
     matches_.clear();
     current_ = -1;
     status_->clear();
-    field_->setAccessibleDescription(QString());
+    Announce(QString());
 }
 
 void THelpFindBar::Find() {
@@ -137,6 +137,13 @@ void THelpFindBar::Previous() {
     Select(wrapped ? int(matches_.size()) - 1 : current_ - 1, wrapped);
 }
 
+// What the bar says is in the field's name too: a screen reader speaks a new name of the
+// object that has the focus at once, where it would not read a label beside it.
+void THelpFindBar::Announce(const QString& status) {
+    const QString name = QStringLiteral("Найти в разделе");
+    field_->setAccessibleName(status.isEmpty() ? name : name + QStringLiteral(", ") + status);
+}
+
 void THelpFindBar::Select(int match, bool wrapped) {
     current_ = match;
     QString status;
@@ -155,6 +162,5 @@ void THelpFindBar::Select(int match, bool wrapped) {
         status = QStringLiteral("Не найдено");
     }
     status_->setText(status);
-    // What the bar says is the field's description too, which a screen reader is told of.
-    field_->setAccessibleDescription(status);
+    Announce(status);
 }

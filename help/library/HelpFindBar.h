@@ -34,6 +34,7 @@ class THelpFindBar : public QWidget {
   private:
     void Find();
     void Select(int match, bool wrapped);
+    void Announce(const QString& status);
 
     QTextBrowser* text_;
     QLineEdit* field_;

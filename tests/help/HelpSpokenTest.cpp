@@ -21,6 +21,16 @@ class HelpSpoken : public e2e::SpokenSteps {
         return from;
     }
 
+    // A step that types `text` as a Russian keyboard does; the index of its first
+    // utterance.
+    std::size_t Type(const std::string& text) {
+        const std::size_t from = Step("type: " + text);
+        EXPECT_EQ(e2e::RunCommand({"xdotool", "type", "--delay", "80", text},
+                                  Session().Server().Display()),
+                  0);
+        return from;
+    }
+
   private:
     static std::string Join(const std::vector<std::string>& keys) {
         std::string joined;
@@ -146,6 +156,31 @@ TEST_F(HelpSpoken, TheAboutBoxsLinksAreHeardWithTheirLabels) {
         last = from;
         lastLabel = step;
     }
+}
+
+// The find bar's match is read as it is selected, the next one on Return; the search
+// names its list with the count of topics found, and the word found in the topic opened.
+TEST_F(HelpSpoken, TheFindBarsMatchesAndTheSearchsResultsAreHeard) {
+    ASSERT_TRUE(Heard(0, e2e::kCaption)) << Transcript();
+    const std::size_t menu = OpenFromHelpMenu({"Return"}, "Справка — О тесте");
+    ASSERT_TRUE(Heard(menu, "О тесте только для чтения")) << Transcript(menu);
+
+    Keys("ctrl+f: the find bar", {"ctrl+f"});
+    std::size_t from = Type("фигур");
+    EXPECT_TRUE(Heard(from, "выделен")) << Transcript(from);
+    from = Keys("Return: the next match", {"Return"});
+    EXPECT_TRUE(Heard(from, "выделен")) << Transcript(from);
+    from = Keys("Escape: back to the text", {"Escape"});
+    EXPECT_TRUE(Heard(from, "О тесте")) << Transcript(from);
+
+    Keys("ctrl+shift+f: the search field", {"ctrl+shift+f"});
+    Type("лидер");
+    from = Keys("Down: into the list", {"Down"});
+    EXPECT_TRUE(Heard(from, "Найдено разделов: 2")) << Transcript(from);
+    EXPECT_TRUE(Heard(from, "Список с 2 элементами")) << Transcript(from);
+    // The topic opens with the word found selected, and that is what is read.
+    from = Keys("Return: the topic opened", {"Return"});
+    EXPECT_TRUE(Heard(from, "лидерств")) << Transcript(from);
 }
 
 } // namespace

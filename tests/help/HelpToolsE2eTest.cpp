@@ -148,9 +148,9 @@ TEST_F(HelpToolsE2e, ContentsFindSearchAndPrintByTheirKeys) {
               0);
     ASSERT_TRUE(session_.Reader().WaitForTree([](const AccessibleNode& tree) {
         return tree.Find([](const AccessibleNode& node) {
-            return node.name == "Найти в разделе" && node.text == "еще";
+            return node.name == "Найти в разделе, 1 из 2" && node.text == "еще";
         });
-    })) << "the word was not typed";
+    })) << "the word was not typed, or its matches not told";
     session_.User().Keys({"Escape"});
     EXPECT_EQ(CopyUntil(session_, [](const QString& text) { return text == "ещё"; }), "ещё");
     EXPECT_TRUE(ViewerTitled("Квадрат")) << "the first Esc closed the viewer";
