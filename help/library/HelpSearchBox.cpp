@@ -55,6 +55,12 @@ void THelpSearchBox::Forget() {
     search_.reset();
 }
 
+void THelpSearchBox::focusInEvent(QFocusEvent* event) {
+    // Each time the field is entered, the next search indexes the help file as it is now.
+    Forget();
+    QLineEdit::focusInEvent(event);
+}
+
 void THelpSearchBox::keyPressEvent(QKeyEvent* event) {
     const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {

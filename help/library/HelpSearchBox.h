@@ -27,7 +27,7 @@ class THelpSearchBox : public QLineEdit {
     QListWidget* Results() const { return results_; }
     bool ResultsShown() const;
     void HideResults();
-    // Forgets the index, for a help file that has changed.
+    // Forgets the index, so that the next search makes it again from the help file.
     void Forget();
 
   signals:
@@ -35,6 +35,7 @@ class THelpSearchBox : public QLineEdit {
     void TopicChosen(THelpContext context, const QString& word);
 
   protected:
+    void focusInEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
   private:

@@ -66,10 +66,11 @@ bool THelpViewer::ShowingContents() const {
 }
 
 void THelpViewer::ShowContentsPage(const QString& path) {
-    shown_ = THelpTopic{book_.Check(path), 0, QString::fromUtf8(ContentsTitle), {}};
+    shown_ = THelpTopic{book_.Check(path), 0, {}, {}};
     if (shown_.Error != THelpError::None) {
         return;
     }
+    shown_.Title = QString::fromUtf8(ContentsTitle);
     QString links;
     for (const THelpContext context : book_.Contexts(path)) {
         const THelpTopic topic = book_.Topic(path, context);

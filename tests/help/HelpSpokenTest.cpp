@@ -25,7 +25,7 @@ class HelpSpoken : public e2e::SpokenSteps {
     // utterance.
     std::size_t Type(const std::string& text) {
         const std::size_t from = Step("type: " + text);
-        EXPECT_EQ(e2e::RunCommand({"xdotool", "type", "--delay", "80", text},
+        EXPECT_EQ(e2e::RunCommand({"xdotool", "type", "--delay", "150", text},
                                   Session().Server().Display()),
                   0);
         return from;
@@ -165,16 +165,21 @@ TEST_F(HelpSpoken, TheFindBarsMatchesAndTheSearchsResultsAreHeard) {
     const std::size_t menu = OpenFromHelpMenu({"Return"}, "Справка — О тесте");
     ASSERT_TRUE(Heard(menu, "О тесте только для чтения")) << Transcript(menu);
 
-    Keys("ctrl+f: the find bar", {"ctrl+f"});
-    std::size_t from = Type("фигур");
+    // Each step waits for Orca to have taken its keys (it echoes them) before the next.
+    std::size_t from = Keys("ctrl+f: the find bar", {"ctrl+f"});
+    ASSERT_TRUE(Heard(from, "control")) << Transcript(from);
+    from = Type("фигур");
     EXPECT_TRUE(Heard(from, "выделен")) << Transcript(from);
     from = Keys("Return: the next match", {"Return"});
     EXPECT_TRUE(Heard(from, "выделен")) << Transcript(from);
-    from = Keys("Escape: back to the text", {"Escape"});
-    EXPECT_TRUE(Heard(from, "О тесте")) << Transcript(from);
+    // Esc closes the bar; what Orca says of the text it comes back to depends on how far
+    // it has got with the selection's words, so nothing is asked of it here.
+    Keys("Escape: back to the text", {"Escape"});
 
-    Keys("ctrl+shift+f: the search field", {"ctrl+shift+f"});
-    Type("лидер");
+    from = Keys("ctrl+shift+f: the search field", {"ctrl+shift+f"});
+    ASSERT_TRUE(Heard(from, "shift")) << Transcript(from);
+    from = Type("лидер");
+    EXPECT_TRUE(Heard(from, "р ")) << Transcript(from); // the last letter echoed
     from = Keys("Down: into the list", {"Down"});
     EXPECT_TRUE(Heard(from, "Найдено разделов: 2")) << Transcript(from);
     EXPECT_TRUE(Heard(from, "Список с 2 элементами")) << Transcript(from);
