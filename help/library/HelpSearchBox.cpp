@@ -35,7 +35,6 @@ THelpSearchBox::THelpSearchBox(QWidget* parent, QBoxLayout* place, int index,
     setPlaceholderText(QStringLiteral("Поиск"));
     setAccessibleName(QStringLiteral("Поиск по справке"));
     setToolTip(QStringLiteral("Поиск по всем разделам (Ctrl+Shift+F)"));
-    setClearButtonEnabled(true);
     connect(this, &QLineEdit::textEdited, this, &THelpSearchBox::Search);
 }
 
