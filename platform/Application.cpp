@@ -28,6 +28,10 @@ class TGuardedApplication : public QApplication {
     using QApplication::QApplication;
 
     bool notify(QObject* receiver, QEvent* event) override {
+        // A context menu shows Qt's own strings: Russian even before the program is idle.
+        if (event->type() == QEvent::ContextMenu) {
+            LoadQtTranslations();
+        }
         bool handled = false;
         Guarded([&] { handled = QApplication::notify(receiver, event); });
         return handled;

@@ -9,7 +9,7 @@
 #include <QLibrary>
 
 #ifndef ORVENNA_MODULE_DIR
-#define ORVENNA_MODULE_DIR "lib/orvenna"
+#define ORVENNA_MODULE_DIR "lib/orvenna/plugins"
 #endif
 
 namespace {

@@ -104,7 +104,7 @@ void PaintResult(QPagedPaintDevice& device, const TResult& result) {
     }
     y += 20;
     for (const QString& paragraph : result.Messages.split('\n', Qt::SkipEmptyParts)) {
-        y = DrawWrapped(painter, y, width, paragraph, Qt::AlignJustify) + 12;
+        y = DrawWrapped(painter, y, width, paragraph) + 12;
     }
 }
 

@@ -34,7 +34,7 @@ class FailureMessages {
 
 TEST(PrintModuleFolders, BesideTheProgramThenTheInstalledTreesLibraryFolder) {
     EXPECT_EQ(PrintModuleFolders("/opt/orvenna/bin"),
-              (QStringList{"/opt/orvenna/bin", "/opt/orvenna/lib/orvenna"}));
+              (QStringList{"/opt/orvenna/bin", "/opt/orvenna/lib/orvenna/plugins"}));
     EXPECT_EQ(PrintModuleName(), "orvenna_print.so");
 }
 

@@ -7,6 +7,9 @@
 #include "Result.h"
 #include "SavingFiles.h"
 
+#include "Accessibility.h"
+
+#include <QAccessible>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -140,6 +143,25 @@ TEST_F(ResultTest, SavingAsPdfWritesAPdfAndCancellingWritesNothing) {
     EXPECT_TRUE(pdf.startsWith("%PDF-")) << pdf.left(16).toStdString();
     EXPECT_TRUE(pdf.trimmed().endsWith("%%EOF"));
     EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
+}
+
+// A screen reader says where the result went, with the object it is told focused next.
+TEST_F(ResultTest, AScreenReaderIsToldWhereTheResultWasSaved) {
+    TakeWholeTest();
+    static QStringList* said = nullptr;
+    QStringList descriptions;
+    said = &descriptions;
+    WatchAccessibility([](QAccessibleEvent* event) {
+        if (event->type() == QAccessible::Focus && event->accessibleInterface() && said) {
+            *said << event->accessibleInterface()->text(QAccessible::Description);
+        }
+    });
+    const QString path = SaveAs("результат.txt");
+    const QString expected = "Результат сохранён: " + path;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return descriptions.contains(expected); }, 5000))
+        << descriptions.join(" | ").toStdString();
+    WatchAccessibility(nullptr);
+    said = nullptr;
 }
 
 // Where nothing can be written, the user is told what and where, nothing is written, and

@@ -58,7 +58,7 @@ contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
 expected=(
     ./usr/bin/orvenna
     ./usr/share/orvenna/Base.db
-    ./usr/lib/orvenna/orvenna_print.so
+    ./usr/lib/orvenna/plugins/orvenna_print.so
     ./usr/share/applications/orvenna.desktop
     "./usr/share/metainfo/$id.metainfo.xml"
     ./usr/share/doc/orvenna/copyright
@@ -86,7 +86,7 @@ kind=$(file -b "$program")
 if readelf -d "$program" | grep NEEDED | grep -q PrintSupport; then
     fail "the program links Qt's print support: $(readelf -d "$program" | grep NEEDED)"
 fi
-module=$out/root/usr/lib/orvenna/orvenna_print.so
+module=$out/root/usr/lib/orvenna/plugins/orvenna_print.so
 kind=$(file -b "$module")
 [[ $kind == ELF*"shared object"* && $kind == *", stripped"* ]] || fail "the print module is \"$kind\""
 if readelf -d "$program" | grep -E 'R(UN)?PATH' | grep -q "$build"; then

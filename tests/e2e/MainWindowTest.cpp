@@ -590,7 +590,8 @@ TEST_F(Menu, OpensWithAClickWithNoItemActiveAndShowsItsItemsOnly) {
         return captions.size() >= 2;
     });
     EXPECT_TRUE(RowBands(menu, IsHighlight).empty()) << "an item is active after the click";
-    // "Начать заново" and "Выход", with nothing but a line between them.
+    // "Начать заново" and "Выход" in black, with lines between them; the result's commands
+    // there are greyed, not offered before a result.
     ASSERT_EQ(captions.size(), 2u) << "the menu \"Тест\" shows other text than its two items";
     const Rgb paper = menu.Pixel(menu.Width() / 2, captions[0].first - 1);
     int longest = 0;

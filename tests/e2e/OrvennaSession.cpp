@@ -34,7 +34,9 @@ MenuPath PathTo(MenuCommand command) {
     case MenuCommand::Restart:
         return {false, {"Down"}};
     case MenuCommand::Exit:
-        return {false, {"Down", "Down"}}; // the separator is passed over
+        // The last item, below the result's commands, which are passed over where
+        // they are not offered.
+        return {false, {"Up"}};
     case MenuCommand::AboutTest:
         return {true, {}};
     case MenuCommand::AboutProgram:

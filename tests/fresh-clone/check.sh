@@ -93,7 +93,7 @@ cmake --build build-release --parallel "$(nproc)" >"$work/release.log" 2>&1 ||
   { tail -30 "$work/cpack.log" >&2; fail "cpack -G DEB failed"; }
 package=$(ls build-release/orvenna_*_*.deb)
 contents=$(dpkg-deb --contents "$package")
-for file in ./usr/bin/orvenna ./usr/share/orvenna/Base.db ./usr/lib/orvenna/orvenna_print.so \
+for file in ./usr/bin/orvenna ./usr/share/orvenna/Base.db ./usr/lib/orvenna/plugins/orvenna_print.so \
   ./usr/share/applications/orvenna.desktop; do
   grep -q " $file\$" <<<"$contents" || fail "$package lacks $file"
 done
