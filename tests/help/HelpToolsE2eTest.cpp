@@ -1,7 +1,7 @@
 // The help viewer's contents, find, search and print from the built program under Xvfb,
-// with the real keyboard: what is selected is read back through the clipboard (xclip),
-// the list of results through the accessibility bus, the print from the PDF file that
-// Qt's print dialog writes where no printer is set up (pdftotext).
+// with the real keyboard (the words looked for pasted into their fields): what is selected is read
+// back through the clipboard (xclip), the list of results through the accessibility bus, the print
+// from the PDF file that Qt's print dialog writes where no printer is set up (pdftotext).
 #include "HelpFile.h"
 #include "HelpFind.h"
 #include "HelpMarkup.h"
@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -101,6 +102,19 @@ class HelpToolsE2e : public ::testing::Test {
         return window.has_value();
     }
 
+    // Puts `text` into the focused field as a paste (Ctrl+V) does: typed letter by letter,
+    // Cyrillic goes through keys that xdotool maps while it types, which a loaded machine
+    // can lose.
+    void Enter(const std::string& text) {
+        const std::filesystem::path file = session_.Home() / "typed.txt";
+        std::ofstream(file) << text;
+        ASSERT_EQ(RunCommand({"xclip", "-selection", "clipboard", "-i", file.string()},
+                             session_.Server().Display()),
+                  0);
+        ASSERT_TRUE(WaitUntil([&] { return Clipboard(session_) == text; }));
+        session_.User().Keys({"ctrl+v"});
+    }
+
     OrvennaSession session_;
     const std::vector<THelpPage> pages_ = Pages();
 };
@@ -144,8 +158,7 @@ TEST_F(HelpToolsE2e, ContentsFindSearchAndPrintByTheirKeys) {
             return node.name == "Найти в разделе" && node.Has("focused");
         });
     })) << "no find field focused";
-    ASSERT_EQ(RunCommand({"xdotool", "type", "--delay", "80", "еще"}, session_.Server().Display()),
-              0);
+    Enter("еще");
     ASSERT_TRUE(session_.Reader().WaitForTree([](const AccessibleNode& tree) {
         return tree.Find([](const AccessibleNode& node) {
             return node.name == "Найти в разделе, 1 из 2" && node.text == "еще";
@@ -170,8 +183,7 @@ TEST_F(HelpToolsE2e, ContentsFindSearchAndPrintByTheirKeys) {
     }
     ASSERT_FALSE(holding.empty());
     session_.User().Keys({"ctrl+shift+f"});
-    ASSERT_EQ(
-        RunCommand({"xdotool", "type", "--delay", "80", "лидер"}, session_.Server().Display()), 0);
+    Enter("лидер");
     const std::string listName = "Найдено разделов: " + std::to_string(holding.size());
     AccessibleNode tree;
     const bool listed = session_.Reader().WaitForTree(
