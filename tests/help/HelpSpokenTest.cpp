@@ -4,6 +4,9 @@
 // it said at every step is printed at the end.
 #include "SpokenSteps.h"
 
+#include <filesystem>
+#include <fstream>
+
 namespace {
 
 class HelpSpoken : public e2e::SpokenSteps {
@@ -21,14 +24,22 @@ class HelpSpoken : public e2e::SpokenSteps {
         return from;
     }
 
-    // A step that types `text` as a Russian keyboard does; the index of its first
-    // utterance.
-    std::size_t Type(const std::string& text) {
-        const std::size_t from = Step("type: " + text);
-        EXPECT_EQ(e2e::RunCommand({"xdotool", "type", "--delay", "150", text},
-                                  Session().Server().Display()),
-                  0);
-        return from;
+    // A step that puts `text` into the focused field as Ctrl+V does (typed, Cyrillic goes
+    // through keys that xdotool maps while it types, which the program can read after the
+    // map has changed again while the screen reader holds its keys); the index of its
+    // first utterance.
+    std::size_t Paste(const std::string& text) {
+        const std::filesystem::path file = Session().Home() / "pasted.txt";
+        std::ofstream(file) << text;
+        const std::string display = Session().Server().Display();
+        EXPECT_EQ(
+            e2e::RunCommand({"xclip", "-selection", "clipboard", "-i", file.string()}, display), 0);
+        EXPECT_TRUE(e2e::WaitUntil([&] {
+            std::string held;
+            e2e::RunCommand({"xclip", "-o", "-selection", "clipboard"}, display, &held);
+            return held.find(text) != std::string::npos;
+        }));
+        return Keys("ctrl+v: " + text, {"ctrl+v"});
     }
 
   private:
@@ -168,7 +179,7 @@ TEST_F(HelpSpoken, TheFindBarsMatchesAndTheSearchsResultsAreHeard) {
     // Each step waits for Orca to have taken its keys (it echoes them) before the next.
     std::size_t from = Keys("ctrl+f: the find bar", {"ctrl+f"});
     ASSERT_TRUE(Heard(from, "control")) << Transcript(from);
-    from = Type("фигур");
+    from = Paste("фигур");
     EXPECT_TRUE(Heard(from, "выделен")) << Transcript(from);
     from = Keys("Return: the next match", {"Return"});
     EXPECT_TRUE(Heard(from, "выделен")) << Transcript(from);
@@ -178,8 +189,7 @@ TEST_F(HelpSpoken, TheFindBarsMatchesAndTheSearchsResultsAreHeard) {
 
     from = Keys("ctrl+shift+f: the search field", {"ctrl+shift+f"});
     ASSERT_TRUE(Heard(from, "shift")) << Transcript(from);
-    from = Type("лидер");
-    EXPECT_TRUE(Heard(from, "р ")) << Transcript(from); // the last letter echoed
+    Paste("лидер");
     from = Keys("Down: into the list", {"Down"});
     EXPECT_TRUE(Heard(from, "Найдено разделов: 2")) << Transcript(from);
     EXPECT_TRUE(Heard(from, "Список с 2 элементами")) << Transcript(from);
