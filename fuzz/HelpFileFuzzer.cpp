@@ -1,11 +1,13 @@
 // libFuzzer harness: whole files as the help file Base.db, opened by the help viewer at
-// every topic the program asks for, with a link of what it shows followed.
+// every topic the program asks for, with a link of what it shows followed, its contents
+// page and a search.
 //
 // Whatever the file holds, the viewer must neither crash nor show an unclean topic:
 // either a topic with a clean title, whose page links only to topics, web and mail
 // addresses, or a message that says why there is none.
 #include "FuzzApplication.h"
 #include "HelpMarkup.h"
+#include "HelpSearchBox.h"
 #include "HelpViewer.h"
 
 #include <QFile>
@@ -93,6 +95,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckShown();
         links += Links();
     }
+    // The contents page, every topic by its title, and a search across them.
+    viewer->ShowContents();
+    CheckShown();
+    viewer->SearchBox()->Forget();
+    emit viewer->SearchBox()->textEdited(QStringLiteral("а б"));
     // The first link of the topics, as a click on it follows it, and back again.
     if (!links.isEmpty()) {
         viewer->FollowLink(QUrl(links.front()));

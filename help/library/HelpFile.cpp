@@ -16,6 +16,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #ifndef ORVENNA_DATA_DIR
 #define ORVENNA_DATA_DIR "share/orvenna"
@@ -211,6 +212,23 @@ class TReader {
         return topic;
     }
 
+    // The numbers of the file's topics, in order; none if they cannot be read.
+    std::vector<THelpContext> Contexts() {
+        checks_ = 0;
+        deadline_ = Clock::now() + MaxTime;
+        std::vector<THelpContext> contexts;
+        TStatement query(db_, "SELECT context FROM topic ORDER BY context");
+        int step = SQLITE_ROW;
+        while ((step = query.Step()) == SQLITE_ROW) {
+            if (Sql().column_type(*query, 0) != SQLITE_INTEGER ||
+                Sql().column_int64(*query, 0) <= 0) {
+                return {};
+            }
+            contexts.push_back(THelpContext(Sql().column_int64(*query, 0)));
+        }
+        return step == SQLITE_DONE ? contexts : std::vector<THelpContext>();
+    }
+
   private:
     // The settings SQLite's documentation advises for database files of unknown origin.
     bool Harden() {
@@ -303,34 +321,39 @@ struct THelpBook::TOpen {
 THelpBook::THelpBook() = default;
 THelpBook::~THelpBook() = default;
 
-THelpTopic THelpBook::Topic(const QString& path, THelpContext context) {
-    THelpTopic topic{THelpError::None, context, {}, {}};
+THelpError THelpBook::Check(const QString& path) {
     if (path.isEmpty()) {
         open_.reset();
-        topic.Error = THelpError::FileMissing;
-        return topic;
+        return THelpError::FileMissing;
     }
     struct stat status {};
     if (open_ && open_->path == path && ::stat(QFile::encodeName(path).constData(), &status) == 0 &&
         open_->reader.Read(status)) {
-        return open_->reader.Topic(context);
+        return THelpError::None;
     }
     if (LoadSqlite() == nullptr) {
         open_.reset();
-        topic.Error = THelpError::FileUnreadable;
-        return topic;
+        return THelpError::FileUnreadable;
     }
     open_ = std::make_unique<TOpen>();
     open_->path = path;
-    topic.Error = open_->reader.Open(path);
-    if (topic.Error == THelpError::None && !open_->reader.IsHelpFile()) {
-        topic.Error = THelpError::NotHelpFile;
+    THelpError error = open_->reader.Open(path);
+    if (error == THelpError::None && !open_->reader.IsHelpFile()) {
+        error = THelpError::NotHelpFile;
     }
-    if (topic.Error != THelpError::None) {
+    if (error != THelpError::None) {
         open_.reset();
-        return topic;
     }
-    return open_->reader.Topic(context);
+    return error;
+}
+
+THelpTopic THelpBook::Topic(const QString& path, THelpContext context) {
+    THelpTopic topic{Check(path), context, {}, {}};
+    return topic.Error == THelpError::None ? open_->reader.Topic(context) : topic;
+}
+
+std::vector<THelpContext> THelpBook::Contexts(const QString& path) {
+    return Check(path) == THelpError::None ? open_->reader.Contexts() : std::vector<THelpContext>();
 }
 
 QStringList HelpFolders(const QString& programFolder) {

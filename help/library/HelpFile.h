@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 enum class THelpError {
     None,
@@ -41,6 +42,10 @@ class THelpBook {
     THelpBook& operator=(const THelpBook&) = delete;
 
     THelpTopic Topic(const QString& path, THelpContext context);
+    // The numbers of the file's topics, in order; none where the file cannot be read.
+    std::vector<THelpContext> Contexts(const QString& path);
+    // Whether the file at `path` can be read as a help file, and if not, why.
+    THelpError Check(const QString& path);
 
   private:
     struct TOpen;

@@ -1,7 +1,10 @@
 #include "HelpViewer.h"
 
 #include "ApplicationFont.h"
+#include "HelpFind.h"
+#include "HelpFindBar.h"
 #include "HelpMarkup.h"
+#include "HelpSearchBox.h"
 #include "HelpViewerAccessibility.h"
 #include "WindowHints.h"
 
@@ -186,6 +189,7 @@ THelpViewer::THelpViewer(const QFont& face)
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addLayout(buttons);
     layout->addWidget(browser_);
+    MakeContentsAndSearch(buttons);
     UpdateButtons();
 }
 
@@ -209,8 +213,15 @@ void THelpViewer::MakeButtonsAndKeys() {
         connect(action, &QAction::triggered, this, handler);
         addAction(action);
     };
-    addKeys({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)},
-            [this] { close(); });
+    addKeys({QKeySequence(Qt::Key_Escape)}, [this] { Escape(); });
+    addKeys({QKeySequence(Qt::CTRL | Qt::Key_W)}, [this] { close(); });
+    addKeys({QKeySequence(Qt::CTRL | Qt::Key_F)}, [this] { OpenFindBar(); });
+    addKeys({QKeySequence(Qt::Key_F3)}, [this] { FindNext(true); });
+    addKeys({QKeySequence(Qt::SHIFT | Qt::Key_F3)}, [this] { FindNext(false); });
+    addKeys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)}, [this] {
+        searchBox_->setFocus(Qt::ShortcutFocusReason);
+        searchBox_->selectAll();
+    });
     addKeys({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
             [this] { SetZoom(zoom_ + 1); });
     addKeys({QKeySequence(Qt::CTRL | Qt::Key_Minus)}, [this] { SetZoom(zoom_ - 1); });
@@ -251,14 +262,19 @@ void THelpViewer::MakeText() {
 }
 
 bool THelpViewer::Open(const QString& name, THelpContext context) {
-    const bool same = current_ < history_.size() && history_[current_].Name == name &&
-                      history_[current_].Context == context;
+    return Visit(TPlace{name, context});
+}
+
+bool THelpViewer::Visit(const TPlace& place) {
+    const bool same = current_ < history_.size() && history_[current_].Name == place.Name &&
+                      history_[current_].Context == place.Context &&
+                      history_[current_].Contents == place.Contents;
     RememberScroll();
     if (!same) {
         if (!history_.empty()) {
             history_.resize(current_ + 1);
         }
-        history_.push_back(TPlace{name, context});
+        history_.push_back(place);
         if (history_.size() > HistoryLength) {
             history_.erase(history_.begin(), history_.end() - std::ptrdiff_t(HistoryLength));
         }
@@ -400,9 +416,22 @@ void THelpViewer::PlaceBeside(QWidget* owner) {
 bool THelpViewer::Show(const TPlace& place) {
     linkTarget_->hide();
     const QString path = FindHelpFile(place.Name, Folders());
-    shown_ = book_.Topic(path, place.Context);
+    path_ = path;
+    if (findBar_ != nullptr) {
+        findBar_->Refresh();
+    }
+    if (searchBox_ != nullptr) {
+        searchBox_->HideResults();
+    }
     pendingScroll_ = place.Scroll;
-    if (shown_.Error == THelpError::None) {
+    if (place.Contents) {
+        ShowContentsPage(path);
+    } else {
+        shown_ = book_.Topic(path, place.Context);
+    }
+    if (place.Contents && shown_.Error == THelpError::None) {
+        setWindowTitle(QStringLiteral("Справка — ") + shown_.Title);
+    } else if (shown_.Error == THelpError::None) {
         const std::string html =
             RenderHelpHtml(shown_.Title.toStdString(), shown_.Body.toStdString());
         browser_->setHtml(QString::fromStdString(html));

@@ -10,10 +10,14 @@
 #include <QWidget>
 #include <vector>
 
+class QBoxLayout;
 class QLabel;
 class QTextBrowser;
 class QToolButton;
 class QUrl;
+class THelpFindBar;
+class THelpSearchBox;
+struct THelpPage;
 
 // Shows topic `context` of the help file `file` (a bare name, looked for beside the
 // program and in its data directory), in the one viewer window. Returns whether the
@@ -26,8 +30,12 @@ bool ShowHelpTopic(QWidget* owner, const QString& file, THelpContext context);
 // reported by LinkOutFollowed, for the desktop to open; other links are ignored, and so
 // is a mail link that is not one address (OutsideAddressFault). The address a link leads
 // out to, or why it is not followed, shows at the bottom of the text while the pointer
-// is over it. Esc and Ctrl+W close it; Ctrl++, Ctrl+- and Ctrl+0 make its text larger, smaller
-// and as it was; in the text, Alt+Down and Alt+Up go to the next and the previous heading.
+// is over it. Ctrl+F finds in the topic (F3, Shift+F3: the next and the previous match),
+// Ctrl+Shift+F searches all topics, Alt+Home or «Содержание» lists them, and Ctrl+P
+// prints the topic. The first Esc
+// closes the find bar or the list of results; Esc and Ctrl+W close it; Ctrl++, Ctrl+- and Ctrl+0
+// make its text larger, smaller and as it was; in the text, Alt+Down and Alt+Up go to the next and
+// the previous heading.
 class THelpViewer : public QWidget {
     Q_OBJECT
   public:
@@ -55,6 +63,22 @@ class THelpViewer : public QWidget {
     // Where the address of a link out of the help shows, while the link is hovered.
     QLabel* LinkTarget() const { return linkTarget_; }
 
+    // Shows the page «Содержание»: every topic of the help file shown, by title, a link
+    // each; it takes its place in the history as a topic does.
+    void ShowContents();
+    bool ShowingContents() const;
+
+    // The find bar (made when first opened) and the search field.
+    void OpenFindBar();
+    THelpFindBar* FindBar() const { return findBar_; }
+    THelpSearchBox* SearchBox() const { return searchBox_; }
+    // Opens topic `context` of the help file shown with the first word that begins with
+    // `word` selected and the text focused, as a chosen search result does.
+    void OpenFound(THelpContext context, const QString& word);
+
+    // Prints the topic shown (or the contents page) through the print dialog.
+    void Print();
+
     // Follows a link of the topic shown, as a click on it does.
     void FollowLink(const QUrl& link);
 
@@ -79,8 +103,17 @@ class THelpViewer : public QWidget {
     struct TPlace {
         QString Name;
         THelpContext Context = 0;
-        int Scroll = 0; // where the reader was in the topic when leaving it
+        int Scroll = 0;        // where the reader was in the topic when leaving it
+        bool Contents = false; // the page «Содержание» rather than a topic
     };
+
+    bool Visit(const TPlace& place);
+    void ShowContentsPage(const QString& path);
+    void MakeContentsAndSearch(QBoxLayout* buttons);
+    void Escape();
+    void FindNext(bool forward);
+    void SelectWord(const QString& word);
+    std::vector<THelpPage> Pages();
 
     void RememberScroll();
     void ApplyScroll();
@@ -98,11 +131,16 @@ class THelpViewer : public QWidget {
     QTextBrowser* browser_;
     QToolButton* back_;
     QToolButton* forward_;
+    QToolButton* contents_ = nullptr;
+    QToolButton* print_ = nullptr;
+    THelpSearchBox* searchBox_ = nullptr;
+    THelpFindBar* findBar_ = nullptr; // made on first use
     QLabel* linkTarget_;
     std::vector<TPlace> history_;
     std::size_t current_ = 0;
     THelpTopic shown_;
     THelpBook book_; // the help file shown, kept open
+    QString path_;   // where it was found
     bool placed_ = false;
     int zoom_ = 0;
     int pendingScroll_ = -1; // to restore once the topic's text is laid out

@@ -33,6 +33,7 @@ const TSqlite* LoadSqlite() {
         Bind(api.open_v2, "sqlite3_open_v2");
         Bind(api.prepare_v2, "sqlite3_prepare_v2");
         Bind(api.progress_handler, "sqlite3_progress_handler");
+        Bind(api.reset, "sqlite3_reset");
         Bind(api.step, "sqlite3_step");
         return complete ? &api : nullptr;
     }();

@@ -5,7 +5,7 @@
 
 #include <sqlite3.h>
 
-// The library's functions that the help file's reader and writer use.
+// The library's functions that the help file's reader and writer, and the search, use.
 struct TSqlite {
     decltype(&sqlite3_bind_int64) bind_int64 = nullptr;
     decltype(&sqlite3_bind_text) bind_text = nullptr;
@@ -24,6 +24,7 @@ struct TSqlite {
     decltype(&sqlite3_open_v2) open_v2 = nullptr;
     decltype(&sqlite3_prepare_v2) prepare_v2 = nullptr;
     decltype(&sqlite3_progress_handler) progress_handler = nullptr;
+    decltype(&sqlite3_reset) reset = nullptr;
     decltype(&sqlite3_step) step = nullptr;
 };
 

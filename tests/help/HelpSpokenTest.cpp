@@ -4,6 +4,9 @@
 // it said at every step is printed at the end.
 #include "SpokenSteps.h"
 
+#include <filesystem>
+#include <fstream>
+
 namespace {
 
 class HelpSpoken : public e2e::SpokenSteps {
@@ -19,6 +22,24 @@ class HelpSpoken : public e2e::SpokenSteps {
         Session().User().Keys(keys);
         EXPECT_TRUE(Session().WaitForWindowTitled(title).has_value()) << title;
         return from;
+    }
+
+    // A step that puts `text` into the focused field as Ctrl+V does (typed, Cyrillic goes
+    // through keys that xdotool maps while it types, which the program can read after the
+    // map has changed again while the screen reader holds its keys); the index of its
+    // first utterance.
+    std::size_t Paste(const std::string& text) {
+        const std::filesystem::path file = Session().Home() / "pasted.txt";
+        std::ofstream(file) << text;
+        const std::string display = Session().Server().Display();
+        EXPECT_EQ(
+            e2e::RunCommand({"xclip", "-selection", "clipboard", "-i", file.string()}, display), 0);
+        EXPECT_TRUE(e2e::WaitUntil([&] {
+            std::string held;
+            e2e::RunCommand({"xclip", "-o", "-selection", "clipboard"}, display, &held);
+            return held.find(text) != std::string::npos;
+        }));
+        return Keys("ctrl+v: " + text, {"ctrl+v"});
     }
 
   private:
@@ -146,6 +167,35 @@ TEST_F(HelpSpoken, TheAboutBoxsLinksAreHeardWithTheirLabels) {
         last = from;
         lastLabel = step;
     }
+}
+
+// The find bar's match is read as it is selected, the next one on Return; the search
+// names its list with the count of topics found, and the word found in the topic opened.
+TEST_F(HelpSpoken, TheFindBarsMatchesAndTheSearchsResultsAreHeard) {
+    ASSERT_TRUE(Heard(0, e2e::kCaption)) << Transcript();
+    const std::size_t menu = OpenFromHelpMenu({"Return"}, "Справка — О тесте");
+    ASSERT_TRUE(Heard(menu, "О тесте только для чтения")) << Transcript(menu);
+
+    // Each step waits for Orca to have taken its keys (it echoes them) before the next.
+    std::size_t from = Keys("ctrl+f: the find bar", {"ctrl+f"});
+    ASSERT_TRUE(Heard(from, "control")) << Transcript(from);
+    from = Paste("фигур");
+    EXPECT_TRUE(Heard(from, "выделен")) << Transcript(from);
+    from = Keys("Return: the next match", {"Return"});
+    EXPECT_TRUE(Heard(from, "выделен")) << Transcript(from);
+    // Esc closes the bar; what Orca says of the text it comes back to depends on how far
+    // it has got with the selection's words, so nothing is asked of it here.
+    Keys("Escape: back to the text", {"Escape"});
+
+    from = Keys("ctrl+shift+f: the search field", {"ctrl+shift+f"});
+    ASSERT_TRUE(Heard(from, "shift")) << Transcript(from);
+    Paste("лидер");
+    from = Keys("Down: into the list", {"Down"});
+    EXPECT_TRUE(Heard(from, "Найдено разделов: 2")) << Transcript(from);
+    EXPECT_TRUE(Heard(from, "Список с 2 элементами")) << Transcript(from);
+    // The topic opens with the word found selected, and that is what is read.
+    from = Keys("Return: the topic opened", {"Return"});
+    EXPECT_TRUE(Heard(from, "лидерств")) << Transcript(from);
 }
 
 } // namespace

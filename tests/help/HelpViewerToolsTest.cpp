@@ -1,0 +1,278 @@
+// The help viewer's find bar, search field and contents page, driven by their keys on
+// the offscreen platform.
+#include "HelpFind.h"
+#include "HelpFindBar.h"
+#include "HelpSearchBox.h"
+#include "HelpViewer.h"
+#include "Windows.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QStringList kTitlesInOrder = {"Квадрат",       "Треугольник", "Круг",
+                                    "Прямоугольник", "Зигзаг",      "О тесте"};
+
+class HelpViewerToolsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        CloseHelpViewer();
+        SetHelpFolders({});
+    }
+    void TearDown() override {
+        CloseHelpViewer();
+        SetHelpFolders({});
+    }
+
+    // Opens topic `context` in a window that has the keyboard, its text focused.
+    static THelpViewer* Open(THelpContext context) {
+        if (WinHelpA(nullptr, "Base.db", HELP_CONTEXT, context) != 1) {
+            return nullptr;
+        }
+        THelpViewer* viewer = HelpViewerWindow();
+        if (!QTest::qWaitForWindowExposed(viewer)) {
+            return nullptr;
+        }
+        QApplication::setActiveWindow(viewer);
+        viewer->Browser()->setFocus();
+        return viewer;
+    }
+
+    // Types `text` letter by letter, as a Russian keyboard does.
+    static void Type(QWidget* widget, const QString& text) {
+        for (const QChar letter : text) {
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(letter),
+                                Qt::NoModifier);
+        }
+    }
+
+    static QString Selected(THelpViewer* viewer) {
+        return viewer->Browser()->textCursor().selectedText();
+    }
+};
+
+} // namespace
+
+TEST_F(HelpViewerToolsTest, CtrlFFindsAsYouTypeWithYoAndCaseAsideAndF3GoesRound) {
+    THelpViewer* viewer = Open(10);
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(viewer->FindBar(), nullptr) << "the find bar is made on first use";
+
+    QTest::keyClick(viewer->Browser(), Qt::Key_F, Qt::ControlModifier);
+    THelpFindBar* bar = viewer->FindBar();
+    ASSERT_TRUE(bar && bar->isVisible());
+    EXPECT_TRUE(bar->Field()->hasFocus());
+    Type(bar->Field(), "еще");
+
+    const int count = int(FindAll(viewer->Text(), "еще").size());
+    ASSERT_GE(count, 2);
+    EXPECT_EQ(Selected(viewer), "ещё");
+    EXPECT_EQ(bar->Status(), QStringLiteral("1 из %1").arg(count));
+    const int first = viewer->Browser()->textCursor().selectionStart();
+
+    // F3 and Enter go on, Shift+F3 and Shift+Enter back; past the last comes the first,
+    // with a word that says so.
+    QTest::keyClick(bar->Field(), Qt::Key_F3);
+    EXPECT_EQ(bar->Status(), QStringLiteral("2 из %1").arg(count));
+    EXPECT_GT(viewer->Browser()->textCursor().selectionStart(), first);
+    EXPECT_EQ(FoldForFinding(Selected(viewer)), "еще");
+    QTest::keyClick(bar->Field(), Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(bar->Status(), QStringLiteral("1 из %1").arg(count));
+    QTest::keyClick(bar->Field(), Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(bar->Status(), QStringLiteral("%1 из %1, с конца").arg(count));
+    QTest::keyClick(bar->Field(), Qt::Key_Return);
+    EXPECT_EQ(bar->Status(), QStringLiteral("1 из %1, с начала").arg(count));
+    EXPECT_EQ(viewer->Browser()->textCursor().selectionStart(), first);
+
+    // A match is in view wherever it is.
+    for (int i = 0; i < count; ++i) {
+        QTest::keyClick(bar->Field(), Qt::Key_F3);
+        EXPECT_TRUE(viewer->Browser()->viewport()->rect().contains(
+            viewer->Browser()->cursorRect().center()));
+    }
+
+    Type(bar->Field(), "щщщ");
+    EXPECT_EQ(bar->Status(), "Не найдено");
+    EXPECT_FALSE(viewer->Browser()->textCursor().hasSelection());
+    bar->Field()->clear();
+    EXPECT_EQ(bar->Status(), "");
+}
+
+TEST_F(HelpViewerToolsTest, TheFirstEscClosesTheBarKeepingTheMatchAndTheNextTheViewer) {
+    THelpViewer* viewer = Open(10);
+    ASSERT_TRUE(viewer);
+    QTest::keyClick(viewer->Browser(), Qt::Key_F, Qt::ControlModifier);
+    Type(viewer->FindBar()->Field(), "ЕЩЁ");
+    ASSERT_EQ(Selected(viewer), "ещё");
+
+    QTest::keyClick(viewer->FindBar()->Field(), Qt::Key_Escape);
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_FALSE(viewer->FindBar()->isVisible());
+    EXPECT_TRUE(viewer->Browser()->hasFocus());
+    EXPECT_EQ(Selected(viewer), "ещё");
+
+    // F3 goes on with the same word, the bar back in sight.
+    QTest::keyClick(viewer->Browser(), Qt::Key_F3);
+    EXPECT_TRUE(viewer->FindBar()->isVisible());
+    EXPECT_EQ(viewer->FindBar()->Status().left(1), "2");
+
+    QTest::keyClick(viewer->FindBar()->Field(), Qt::Key_Escape);
+    QTest::keyClick(viewer->Browser(), Qt::Key_Escape);
+    EXPECT_FALSE(viewer->isVisible());
+}
+
+TEST_F(HelpViewerToolsTest, ContentsListsEveryTopicInOrderAndEachLinkOpensIt) {
+    THelpViewer* viewer = Open(30);
+    ASSERT_TRUE(viewer);
+    QToolButton* button = nullptr;
+    for (QToolButton* each : viewer->findChildren<QToolButton*>()) {
+        if (each->text() == "Содержание") {
+            button = each;
+        }
+    }
+    ASSERT_TRUE(button);
+
+    for (int topic = 0; topic < kTitlesInOrder.size(); ++topic) {
+        SCOPED_TRACE(topic);
+        if (topic % 2 == 0) {
+            QTest::keyClick(viewer->Browser(), Qt::Key_Home, Qt::AltModifier);
+        } else {
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+        ASSERT_TRUE(viewer->ShowingContents());
+        EXPECT_EQ(viewer->windowTitle(), "Справка — Содержание");
+        EXPECT_EQ(viewer->Text(), "Содержание\n" + kTitlesInOrder.join('\n'));
+        // The links, one per line, in topic order.
+        QStringList links;
+        for (QTextBlock block = viewer->Browser()->document()->begin(); block.isValid();
+             block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                if (it.fragment().charFormat().isAnchor()) {
+                    links << it.fragment().charFormat().anchorHref();
+                }
+            }
+        }
+        EXPECT_EQ(links, QStringList({"topic:10", "topic:20", "topic:30", "topic:40", "topic:50",
+                                      "topic:60"}));
+        viewer->FollowLink(QUrl(links.value(topic)));
+        EXPECT_FALSE(viewer->ShowingContents());
+        EXPECT_EQ(viewer->Title(), kTitlesInOrder[topic]);
+        // Back returns to the page, and back again to where the reader came from.
+        viewer->Back();
+        EXPECT_TRUE(viewer->ShowingContents());
+        viewer->Forward();
+    }
+}
+
+TEST_F(HelpViewerToolsTest, ASearchListsTheTopicsAndEnterOpensTheBestWithTheWordSelected) {
+    THelpViewer* viewer = Open(10);
+    ASSERT_TRUE(viewer);
+    THelpSearchBox* box = viewer->SearchBox();
+    EXPECT_EQ(box->Results(), nullptr) << "the list and the index are made on first use";
+    QTest::keyClick(viewer->Browser(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(box->hasFocus());
+
+    Type(box, "Лидер");
+    QListWidget* results = box->Results();
+    ASSERT_TRUE(results && results->isVisible());
+    ASSERT_EQ(results->count(), 2);
+    EXPECT_EQ(results->accessibleName(), "Найдено разделов: 2");
+    const QString best = results->item(0)->text();
+    EXPECT_TRUE(best.contains('\n')) << "a title, then a line of text";
+    EXPECT_TRUE(FoldForFinding(best.section('\n', 1)).contains("лидер"));
+
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(viewer->Title(), best.section('\n', 0, 0));
+    EXPECT_FALSE(results->isVisible());
+    EXPECT_TRUE(viewer->Browser()->hasFocus());
+    EXPECT_TRUE(FoldForFinding(Selected(viewer)).startsWith("лидер"))
+        << Selected(viewer).toStdString();
+    EXPECT_TRUE(
+        viewer->Browser()->viewport()->rect().contains(viewer->Browser()->cursorRect().center()));
+
+    // Down goes into the list; Enter there opens the result at hand.
+    QTest::keyClick(viewer->Browser(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(box->hasSelectedText()) << "the search typed before, to be typed over";
+    Type(box, "лидер");
+    ASSERT_TRUE(results->isVisible());
+    QTest::keyClick(box, Qt::Key_Down);
+    EXPECT_TRUE(results->hasFocus());
+    QTest::keyClick(results, Qt::Key_Down);
+    const QString second = results->currentItem()->text().section('\n', 0, 0);
+    QTest::keyClick(results, Qt::Key_Return);
+    EXPECT_EQ(viewer->Title(), second);
+    EXPECT_TRUE(FoldForFinding(Selected(viewer)).startsWith("лидер"));
+
+    // Nothing found says so; the first Esc hides the list, the next closes the viewer.
+    QTest::keyClick(viewer->Browser(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    Type(box, "нетакогослова");
+    EXPECT_EQ(results->count(), 1);
+    EXPECT_EQ(results->accessibleName(), "Ничего не найдено");
+    QTest::keyClick(box, Qt::Key_Escape);
+    EXPECT_FALSE(results->isVisible());
+    EXPECT_TRUE(viewer->isVisible());
+    QTest::keyClick(viewer->Browser(), Qt::Key_Escape);
+    EXPECT_FALSE(viewer->isVisible());
+}
+
+TEST_F(HelpViewerToolsTest, TabGoesThroughTheButtonsTheSearchFieldAndTheText) {
+    THelpViewer* viewer = Open(10);
+    ASSERT_TRUE(viewer);
+    viewer->SearchBox()->setFocus();
+    QTest::keyClick(viewer->SearchBox(), Qt::Key_Tab);
+    EXPECT_TRUE(viewer->Browser()->hasFocus());
+    viewer->SearchBox()->setFocus();
+    QTest::keyClick(viewer->SearchBox(), Qt::Key_Backtab);
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_EQ(QApplication::focusWidget()->property("text").toString(), "Печать");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget()->property("text").toString(), "Содержание");
+}
+
+// Ctrl+P through the real print dialog, which with no printer set up prints to a PDF
+// file: the topic's text is in it as text, its title and headings included.
+TEST_F(HelpViewerToolsTest, CtrlPPrintsTheTopicAsTextWithItsTitleAndHeadings) {
+    THelpViewer* viewer = Open(60);
+    ASSERT_TRUE(viewer);
+    viewer->SetZoom(3);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath("topic.pdf");
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        asked = true;
+        for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
+            if (edit->objectName() == "filename") {
+                edit->setText(file);
+            }
+        }
+        dialog->accept();
+    });
+    QTest::keyClick(viewer->Browser(), Qt::Key_P, Qt::ControlModifier);
+    ASSERT_TRUE(asked);
+    ASSERT_TRUE(QFile::exists(file));
+
+    QProcess reader;
+    reader.start("pdftotext", {"-enc", "UTF-8", file, "-"});
+    ASSERT_TRUE(reader.waitForFinished(60000));
+    const QString printed = QString::fromUtf8(reader.readAllStandardOutput());
+    for (const QString heading :
+         {"О тесте", "Как проходить тест", "Как читать результат", "Фигуры"}) {
+        EXPECT_TRUE(printed.contains(heading)) << heading.toStdString() << "\n"
+                                               << printed.toStdString();
+    }
+    EXPECT_TRUE(printed.contains("Вельмарский тест Тервальд"));
+}
