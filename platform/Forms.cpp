@@ -2,6 +2,7 @@
 
 #include "FormEvents.h"
 #include "WindowHints.h"
+#include "WindowName.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -221,6 +222,7 @@ void TForm::showEvent(QShowEvent* event) {
         framePending_ = true;
         if (QWindow* window = windowHandle()) {
             window->installEventFilter(this);
+            KeepWindowNameInUtf8(window);
         }
     }
     // A form opens with its default button focused, so that Enter presses it whatever
@@ -367,7 +369,10 @@ void TForm::keyPressEvent(QKeyEvent* event) {
             }
         }
     }
-    // Esc closes nothing: a form without a cancel button stays open.
+    // Esc cancels a modal form, as its close button does; other forms it leaves open.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && modal_) {
+        ModalResult = mrCancel;
+    }
     event->accept();
 }
 
