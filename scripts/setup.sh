@@ -10,7 +10,8 @@ orvenna_packages_test=(googletest libgtest-dev libbenchmark-dev xvfb xdotool x11
   lintian devscripts man-db locales python3-debian
   dbus-daemon at-spi2-core python3-pyatspi openbox qt6-gtk-platformtheme
   weston qt6-wayland xwayland
-  orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng)
+  orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
+  fonts-noto-core fonts-liberation2)
 # What bench/run.sh needs besides those.
 orvenna_packages_bench=(valgrind libxdamage-dev libxtst-dev)
 

@@ -85,7 +85,8 @@ OrvennaSession::OrvennaSession(const LaunchOptions& options)
     input_ = std::make_unique<Input>(server_->Display(), *connection_);
 
     ProcessOptions program;
-    program.argv = {ProgramPath().string()};
+    program.argv = options.wrapper;
+    program.argv.push_back(ProgramPath().string());
     program.environment = {{"DISPLAY", server_->Display()},
                            {"QT_QPA_PLATFORM", "xcb"},
                            {"WAYLAND_DISPLAY", std::nullopt},

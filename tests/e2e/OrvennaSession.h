@@ -47,6 +47,9 @@ struct LaunchOptions {
     // Changes to the program's environment, on top of the session's own (DISPLAY, and
     // HOME and the XDG folders inside Home()); nullopt removes a variable.
     std::vector<std::pair<std::string, std::optional<std::string>>> environment;
+    // A command the program is started through, its path and arguments ahead of the
+    // program's (which it must exec in the same process, as `unshare` does); empty: none.
+    std::vector<std::string> wrapper;
     // Where the program starts; empty: Home().
     std::filesystem::path workingDirectory;
     // Whether a screen reader follows the program: a session bus of the session's own
