@@ -6,6 +6,7 @@
 #ifdef ORVENNA_HAVE_XCB
 #include <cstdlib>
 #include <cstring>
+#include <langinfo.h>
 #include <xcb/xcb.h>
 
 namespace {
@@ -36,7 +37,9 @@ void WriteWindowName(QWindow* window) {
 } // namespace
 
 void KeepWindowNameInUtf8(QWindow* window) {
-    if (!window || window->property(kKept).toBool()) {
+    // In a UTF-8 locale Qt's own WM_NAME is right: nothing to do, and no request made.
+    if (!window || window->property(kKept).toBool() ||
+        std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) {
         return;
     }
     window->setProperty(kKept, true);

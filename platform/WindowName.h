@@ -8,5 +8,5 @@
 class QWindow;
 
 // Writes the window's title to WM_NAME as UTF-8 (UTF8_STRING), now and after every
-// change of the title, whatever the locale. The window must have been created.
+// change of the title, where the locale is not UTF-8. The window must have been created.
 void KeepWindowNameInUtf8(QWindow* window);
