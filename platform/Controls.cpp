@@ -299,6 +299,7 @@ TMemo::TMemo(QWidget* parent)
                    HideCaret(this);
                }),
       lines_(Lines) {
+    designed_ = font();
     setAcceptRichText(false);
     setLineWrapMode(QTextEdit::WidgetWidth);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

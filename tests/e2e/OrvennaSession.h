@@ -47,9 +47,6 @@ struct LaunchOptions {
     // Changes to the program's environment, on top of the session's own (DISPLAY, and
     // HOME and the XDG folders inside Home()); nullopt removes a variable.
     std::vector<std::pair<std::string, std::optional<std::string>>> environment;
-    // A command the program is started through, its path and arguments ahead of the
-    // program's (which it must exec in the same process, as `unshare` does); empty: none.
-    std::vector<std::string> wrapper;
     // Where the program starts; empty: Home().
     std::filesystem::path workingDirectory;
     // Whether a screen reader follows the program: a session bus of the session's own
@@ -65,6 +62,9 @@ struct LaunchOptions {
     // The device pixels per logical pixel the desktop asks for (Xft.dpi / 96 or
     // QT_SCALE_FACTOR): where the session looks for the client area and its figures.
     double scale = 1;
+    // A command the program is started through, its path and arguments ahead of the
+    // program's (which it must exec in the same process, as `unshare` does); empty: none.
+    std::vector<std::string> wrapper = {};
 };
 
 class OrvennaSession {
