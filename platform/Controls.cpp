@@ -1,6 +1,8 @@
 #include "Controls.h"
 
 #include "ApplicationFont.h"
+#include "SmallerFaces.h"
+#include "UndrawnCaret.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -241,6 +243,9 @@ void LoadControl(QWidget* control) {
 
 void TMemoLines::Clear() {
     edit_->clear();
+    if (auto* memo = qobject_cast<TMemo*>(edit_)) {
+        memo->TextCleared();
+    }
 }
 
 void TMemoLines::Add(const QString& entry) {
@@ -257,6 +262,9 @@ void TMemoLines::Add(const QString& entry) {
     line.setLineHeight(0, QTextBlockFormat::FixedHeight);
     cursor.setBlockFormat(line);
     cursor.endEditBlock();
+    if (auto* memo = qobject_cast<TMemo*>(edit_)) {
+        memo->TextAdded();
+    }
 }
 
 int TMemoLines::Count() const {
@@ -288,8 +296,10 @@ TMemo::TMemo(QWidget* parent)
                    }
                    cursor.setPosition(wanted);
                    setTextCursor(cursor);
+                   HideCaret(this);
                }),
       lines_(Lines) {
+    designed_ = font();
     setAcceptRichText(false);
     setLineWrapMode(QTextEdit::WidgetWidth);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -356,6 +366,7 @@ void TMemo::Loaded() {
     } else if (name == QLatin1String("taRightJustify")) {
         alignment = Qt::AlignRight;
     }
+    designed_ = font();
     QTextOption option = document()->defaultTextOption();
     option.setAlignment(alignment);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -383,10 +394,54 @@ bool TMemo::event(QEvent* event) {
         painter.fillRect(QRect(r.right(), r.top(), 1, r.height()), outline);
         return true;
     }
-    return QTextEdit::event(event);
+    const bool handled = QTextEdit::event(event);
+    if (isReadOnly() && ShowsCaretAfter(event)) {
+        HideCaret(this);
+    }
+    return handled;
+}
+
+bool TMemo::viewportEvent(QEvent* event) {
+    const bool handled = QTextEdit::viewportEvent(event);
+    if (isReadOnly() && ShowsCaretAfter(event)) {
+        HideCaret(this);
+    }
+    return handled;
+}
+
+void TMemo::TextCleared() {
+    fitPending_ = false;
+    if (font() != designed_) {
+        setFont(designed_);
+    }
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+bool TMemo::TextFits() const {
+    return document()->size().height() <= viewport()->height();
+}
+
+void TMemo::FitText() {
+    // Measured as the box lays the text out, at its width: the first face that holds it.
+    fitPending_ = false;
+    if (TextFits()) {
+        return;
+    }
+    for (const QFont& face : SmallerFaces(designed_)) {
+        setFont(face);
+        if (TextFits()) {
+            return;
+        }
+    }
+    setFont(designed_);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 void TMemo::paintEvent(QPaintEvent* event) {
+    // Fitted once it has its width, before the text shows.
+    if (fitPending_ && isVisible()) {
+        FitText();
+    }
     // The lines keep their glyphs between paints: by default a laid-out line is shaped
     // again on every paint, which made repainting the messages cost more than drawing
     // the figures. A line laid out anew after an edit is shaped once more, then kept.

@@ -51,7 +51,10 @@ class TMemoLines {
     QTextEdit* edit_;
 };
 
-// A multi-line text box: word wrap on, no scroll bars.
+// A multi-line text box: word wrap on, no scroll bars. Its text fits it: where the
+// text overflows the box in the box's own face (a system without the face it was
+// designed for), the box takes a narrower or smaller face that holds it, or, should
+// none, shows a scroll bar; cleared, it takes its own face again.
 class TMemo : public QTextEdit {
     Q_OBJECT
   public:
@@ -72,8 +75,16 @@ class TMemo : public QTextEdit {
     // focus here with Tab or Shift+Tab to read the text line by line.
     bool TakesKey(const QKeyEvent* event) const;
 
+    // The text has grown: it is fitted to the box before it is next shown.
+    void TextAdded() { fitPending_ = true; }
+    // The text is gone: the box takes its own face again, without scroll bars.
+    void TextCleared();
+    // Whether the whole text lies inside the box.
+    bool TextFits() const;
+
   protected:
     bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -82,9 +93,13 @@ class TMemo : public QTextEdit {
     void focusOutEvent(QFocusEvent* event) override;
 
   private:
+    void FitText();
+
     std::unique_ptr<TMemoLines> lines_;
-    bool selecting_ = false; // the left button went down here and has not come up
-    bool reading_ = false;   // the focus came here by Tab: the caret keys are the box's
+    QFont designed_;          // the box's own face, as its form gave it
+    bool fitPending_ = false; // text came since the box was last fitted
+    bool selecting_ = false;  // the left button went down here and has not come up
+    bool reading_ = false;    // the focus came here by Tab: the caret keys are the box's
 };
 
 // A panel of a status bar: the text it shows.

@@ -2,6 +2,7 @@
 
 #include "FormEvents.h"
 #include "WindowHints.h"
+#include "WindowName.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -224,6 +225,7 @@ void TForm::showEvent(QShowEvent* event) {
         if (QWindow* window = windowHandle()) {
             window->installEventFilter(this);
             connect(window, &QWindow::windowStateChanged, this, &TForm::HoldSizeFor);
+            KeepWindowNameInUtf8(window);
         }
     }
     // A form opens with its default button focused, so that Enter presses it whatever
@@ -419,7 +421,10 @@ void TForm::keyPressEvent(QKeyEvent* event) {
             }
         }
     }
-    // Esc closes nothing: a form without a cancel button stays open.
+    // Esc cancels a modal form, as its close button does; other forms it leaves open.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && modal_) {
+        ModalResult = mrCancel;
+    }
     event->accept();
 }
 

@@ -12,7 +12,7 @@ orvenna_packages_test=(googletest libgtest-dev libbenchmark-dev xvfb xdotool x11
   dbus-daemon at-spi2-core python3-pyatspi openbox qt6-gtk-platformtheme
   weston qt6-wayland xwayland sway
   orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
-  poppler-utils xclip e2fsprogs)
+  poppler-utils xclip e2fsprogs fonts-noto-core fonts-liberation2)
 # What bench/run.sh needs besides those.
 orvenna_packages_bench=(valgrind libxdamage-dev libxtst-dev)
 

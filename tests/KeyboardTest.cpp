@@ -1,6 +1,7 @@
 // The test taken with the keys: Left and Right move the highlight through the figures
 // that can be chosen, in the order they stand, Home and End go to the ends, Enter and
 // Space act as a release over the highlighted figure; mixed freely with the mouse.
+#include "ImageTools.h"
 #include "MainWindowFixture.h"
 
 #include <QMenu>
@@ -161,6 +162,9 @@ TEST_F(KeyboardTest, TheKeysReachTheFiguresWhicheverControlHasTheFocus) {
 TEST_F(KeyboardTest, TabReachesTheMessagesWhoseCaretKeysReadThemLineByLine) {
     TMemo* memo = Form1->Memo1;
     const QImage look = memo->grab().toImage();
+    // At 150 %, where a caret of no width would show as a line, without the focus.
+    Form1->StatusBar1->setFocus(Qt::OtherFocusReason);
+    const QImage lookAt150 = RenderedAt(memo, 1.5);
 
     // From the status bar and from the figures, Tab reaches the message area, with the
     // caret at the top of the text the program wrote, not on the empty line ending it.
@@ -198,6 +202,7 @@ TEST_F(KeyboardTest, TabReachesTheMessagesWhoseCaretKeysReadThemLineByLine) {
         EXPECT_EQ(QApplication::focusWidget(), memo) << k.name;
     }
     EXPECT_EQ(memo->grab().toImage(), look) << "the caret is not drawn";
+    EXPECT_EQ(RenderedAt(memo, 1.5), lookAt150) << "the caret is drawn at 150 %";
 
     // Tab and Shift+Tab go back to the figures, whose keys work again.
     for (const Qt::KeyboardModifiers back : {Qt::NoModifier, Qt::ShiftModifier}) {

@@ -4,6 +4,7 @@
 #include "MainWindowFixture.h"
 
 #include <QAbstractEventDispatcher>
+#include <QFontInfo>
 
 using namespace orvenna_test;
 
@@ -72,4 +73,59 @@ TEST_F(MessageAreaTest, DisablingTheWindowEndsTheSelectionUnderWayAndItsScrollTi
     Move(inside.x(), inside.y());
     EXPECT_EQ(memo->textCursor().position(), selected);
     Release(inside.x(), inside.y());
+}
+
+// A text that does not fit the box in its face: the box takes the first narrower or
+// smaller face that holds it, measured as it lays the text out; with a text no face
+// holds, a scroll bar; cleared, its own face again.
+TEST(MessageAreaFit, TheTextTakesTheFaceThatHoldsIt) {
+    QWidget window;
+    TMemo* memo = new TMemo(&window);
+    memo->setReadOnly(true);
+    memo->setGeometry(0, 0, 422, 141);
+    QFont wide(QStringLiteral("DejaVu Sans")); // the result needs a line more than there is
+    wide.setPixelSize(11);
+    memo->setFont(wide);
+    memo->Loaded();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QStringList result = {
+        "Вы поместили на первое место Прямоугольник, это - Ваша основная фигура или "
+        "субъективная форма. Именно она дает возможность определить Ваши основные, "
+        "доминирующие черты характера и особенности поведения.",
+        "",
+        "Остальные четыре фигуры - это своеобразные модуляторы, которые могут окрашивать "
+        "ведущую мелодию поведения. Сила их влияния убывает с увеличением порядкового номера.",
+        "",
+        "Последняя фигура указывает на форму человека, взаимодействие с которым будет "
+        "представлять для Вас наибольшие трудности."};
+    const auto fill = [memo](const QStringList& entries, int times = 1) {
+        memo->Lines->Clear();
+        for (int i = 0; i < times; ++i) {
+            for (const QString& entry : entries) {
+                memo->Lines->Add(entry);
+            }
+        }
+        memo->grab(); // shown: fitted before it paints
+    };
+
+    fill(result.mid(2));
+    EXPECT_EQ(memo->font(), wide) << "a text that fits keeps the box's face";
+    fill(result);
+    EXPECT_TRUE(memo->TextFits());
+    EXPECT_EQ(QFontInfo(memo->font()).family(), "DejaVu Sans Condensed")
+        << "the family's condensed face comes first";
+    EXPECT_EQ(memo->font().pixelSize(), 11);
+    EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    fill(result + QStringList{"", "Ещё строка."});
+    EXPECT_TRUE(memo->TextFits());
+    EXPECT_LT(memo->font().pixelSize(), 11) << "then smaller faces";
+    EXPECT_GE(memo->font().pixelSize(), 9);
+
+    fill(result, 4);
+    EXPECT_EQ(memo->font(), wide) << "no face holds it: the box's own face";
+    EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded) << "and a scroll bar";
+    fill(result.mid(2));
+    EXPECT_EQ(memo->font(), wide);
+    EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 }

@@ -15,10 +15,10 @@ namespace {
 
 using WindowTest = MainWindowTest;
 
-void PressKey(QWidget* widget, Qt::Key key) {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+void PressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
     QApplication::sendEvent(widget, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
     QApplication::sendEvent(widget, &release);
 }
 
@@ -242,16 +242,13 @@ TEST_F(WindowTest, TheAboutBoxShowsItsControlsAtTheirPlaces) {
     EXPECT_EQ(nextTabStop(AboutBox->Label3), AboutBox->OKButton);
 }
 
-TEST_F(WindowTest, TheAboutBoxIsModalAndEnterClosesItButEscDoesNot) {
+TEST_F(WindowTest, TheAboutBoxIsModalAndEnterOrEscClosesIt) {
     bool checked = false;
     const TAboutBoxShowing showing = ShowAboutBox([&] {
         checked = true;
         EXPECT_TRUE(AboutBox->isVisible());
         EXPECT_EQ(AboutBox->windowModality(), Qt::ApplicationModal);
         EXPECT_FALSE(Form1->isEnabled()) << "the main window takes no input";
-        PressKey(AboutBox, Qt::Key_Escape);
-        EXPECT_TRUE(AboutBox->isVisible()) << "Esc does not close the dialog";
-        EXPECT_EQ(TModalResult(AboutBox->ModalResult), mrNone);
         PressKey(AboutBox->OKButton, Qt::Key_Return);
     });
     EXPECT_TRUE(checked);
@@ -264,6 +261,21 @@ TEST_F(WindowTest, TheAboutBoxIsModalAndEnterClosesItButEscDoesNot) {
     const TAboutBoxShowing closed = ShowAboutBox([] { AboutBox->close(); });
     EXPECT_FALSE(closed.TimedOut);
     EXPECT_EQ(closed.Result, mrCancel) << "closing the dialog cancels it";
+
+    // Esc cancels it as its close button does, from the button and from a link alike;
+    // with Shift or Ctrl it does nothing.
+    for (QWidget* focused :
+         {static_cast<QWidget*>(AboutBox->OKButton), static_cast<QWidget*>(AboutBox->Label1)}) {
+        const TAboutBoxShowing escaped = ShowAboutBox([&] {
+            focused->setFocus(Qt::TabFocusReason);
+            PressKey(focused, Qt::Key_Escape, Qt::ShiftModifier);
+            EXPECT_TRUE(AboutBox->isVisible()) << "Shift+Esc closed the dialog";
+            PressKey(focused, Qt::Key_Escape);
+        });
+        EXPECT_FALSE(escaped.TimedOut) << "Esc did not close the dialog";
+        EXPECT_EQ(escaped.Result, mrCancel) << "Esc cancels the dialog";
+    }
+    EXPECT_TRUE(Form1->isEnabled());
 }
 
 TEST_F(WindowTest, AMinimizedAboutBoxIsCancelledAndTheMainWindowFreed) {

@@ -6,13 +6,16 @@
 #include "HelpMarkup.h"
 #include "HelpSearchBox.h"
 #include "HelpViewerAccessibility.h"
+#include "UndrawnCaret.h"
 #include "WindowHints.h"
+#include "WindowName.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
@@ -138,7 +141,80 @@ void MoveToHeading(QTextBrowser* browser, bool next) {
     if (found.isValid()) {
         QTextCursor cursor(found);
         browser->setTextCursor(cursor);
+        HideCaret(browser);
         browser->ensureCursorVisible();
+    }
+}
+
+constexpr int kGap = 8; // between the viewer and the window it stands beside
+
+// Puts `outer` beside `main` on the side of `area` with room for it, narrowed to that
+// room but no narrower than `narrowest`, level with `main`'s top. Returns false where
+// neither side has room.
+bool PutBeside(QRect& outer, const QRect& main, const QRect& area, int narrowest) {
+    const int right = area.right() - (main.right() + kGap);
+    const int left = main.left() - kGap - area.left();
+    if (std::max(right, left) < narrowest) {
+        return false;
+    }
+    const bool onRight = right >= outer.width() || right >= left;
+    outer.setWidth(std::min(outer.width(), onRight ? right : left));
+    outer.moveTo(onRight ? main.right() + 1 + kGap : main.left() - kGap - outer.width(),
+                 main.top());
+    return true;
+}
+
+// Where neither side of the main window has room for the viewer but the work area is
+// wide enough for both, moves the main window (`frame` on the screen) away from the side
+// with more room, as far as the viewer's width `wanted` asks and the area allows.
+// Returns whether it moved it; `frame` is then its new place.
+bool MakeRoomBeside(QWidget* main, QRect& frame, const QRect& area, int wanted, int narrowest) {
+    const int room = area.width() - frame.width() - kGap;
+    if (room < narrowest) {
+        return false;
+    }
+    const int rightRoom = area.right() - (frame.right() + kGap);
+    const int leftRoom = frame.left() - kGap - area.left();
+    const int shift = std::min(wanted, room) - std::max(rightRoom, leftRoom);
+    const int left = rightRoom >= leftRoom ? frame.left() - shift : frame.left() + shift;
+    const QPoint to(std::clamp(left, area.left(), area.right() + 1 - frame.width()),
+                    std::clamp(frame.top(), area.top(), area.bottom() + 1 - frame.height()));
+    main->move(to);
+    frame.moveTopLeft(to);
+    return true;
+}
+
+// How much of the main window, from the top of its frame, is to stay in sight: down to
+// the first control on the area it draws in itself (the figures above the messages),
+// or the whole window where it has no such area.
+int KeptInSight(QWidget* main, const QRect& frame) {
+    auto* window = qobject_cast<QMainWindow*>(main);
+    if (!window || !window->centralWidget()) {
+        return frame.height();
+    }
+    QWidget* central = window->centralWidget();
+    int drawn = central->height();
+    for (const QWidget* control : central->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!control->isHidden()) {
+            drawn = std::min(drawn, control->y());
+        }
+    }
+    return main->geometry().top() - frame.top() + central->mapTo(window, QPoint(0, drawn)).y();
+}
+
+// Where the work area is too narrow for both windows side by side: below the part of
+// the main window that is to stay in sight, as tall as the room there lets it be, if
+// that room is enough for a useful viewer; else as low as the area lets it stand.
+void PutBelowTop(QRect& outer, const QRect& main, const QRect& area, int kept) {
+    constexpr int shortest = 200;
+    const int top = main.top() + kept + kGap;
+    const int room = area.bottom() + 1 - top;
+    outer.moveLeft(main.left() + (main.width() - outer.width()) / 2);
+    if (room >= std::min(outer.height(), shortest)) {
+        outer.setHeight(std::min(outer.height(), room));
+        outer.moveTop(top);
+    } else {
+        outer.moveTop(area.bottom() + 1 - outer.height());
     }
 }
 
@@ -165,6 +241,22 @@ class THelpBrowser : public QTextBrowser {
             return;
         }
         QTextBrowser::keyPressEvent(event);
+    }
+
+    // Its caret is not drawn.
+    bool event(QEvent* event) override {
+        const bool handled = QTextBrowser::event(event);
+        if (ShowsCaretAfter(event)) {
+            HideCaret(this);
+        }
+        return handled;
+    }
+    bool viewportEvent(QEvent* event) override {
+        const bool handled = QTextBrowser::viewportEvent(event);
+        if (ShowsCaretAfter(event)) {
+            HideCaret(this);
+        }
+        return handled;
     }
 };
 
@@ -386,31 +478,60 @@ void THelpViewer::PlaceBeside(QWidget* owner) {
         return; // the compositor places it, from where the program's windows are
     }
     QRect outer(QPoint(), size().grownBy(frame));
-
-    constexpr int gap = 8;
-    constexpr int narrowest = 320;
+    const int narrowest = std::min(outer.width(), kNarrowest + frame.left() + frame.right());
     if (owner && owner->isVisible()) {
-        const QRect main = FrameOnScreen(owner->window());
-        const int right = area.right() - (main.right() + gap);
-        const int left = main.left() - gap - area.left();
-        if (std::max(right, left) >= std::min(outer.width(), narrowest)) {
-            // Beside, on the side with room, narrowed to it if need be.
-            const bool onRight = right >= outer.width() || right >= left;
-            outer.setWidth(std::min(outer.width(), onRight ? right : left));
-            outer.moveTo(onRight ? main.right() + 1 + gap : main.left() - gap - outer.width(),
-                         main.top());
-        } else {
-            // Below, or as low as the screen lets it, so that the top of the owner,
-            // where its content begins, stays in sight.
-            outer.moveTo(main.left() + (main.width() - outer.width()) / 2, main.bottom() + 1 + gap);
+        QWidget* main = owner->window();
+        QRect mainFrame = FrameOnScreen(main);
+        if (!PutBeside(outer, mainFrame, area, narrowest)) {
+            if (MakeRoomBeside(main, mainFrame, area, outer.width(), narrowest)) {
+                PutBeside(outer, mainFrame, area, narrowest);
+            } else {
+                PutBelowTop(outer, mainFrame, area, KeptInSight(main, mainFrame));
+            }
         }
     } else {
         outer.moveCenter(area.center());
     }
     outer.moveLeft(std::max(area.left(), std::min(outer.left(), area.right() + 1 - outer.width())));
     outer.moveTop(std::max(area.top(), std::min(outer.top(), area.bottom() + 1 - outer.height())));
-    const QRect inner = outer.marginsRemoved(frame);
-    setGeometry(inner);
+    setGeometry(outer.marginsRemoved(frame));
+    guessedFrame_ = frame;
+    placeArea_ = area;
+    framePending_ = true;
+}
+
+void THelpViewer::KeepInsideOnceFramed() {
+    if (framePending_ && windowHandle()) {
+        windowHandle()->installEventFilter(this);
+    }
+}
+
+bool THelpViewer::eventFilter(QObject* watched, QEvent* event) {
+    // The frame's margins are known by the time the framed window is exposed or moved;
+    // while the window manager reparents it, only a frame on every side counts.
+    if (framePending_ && watched == windowHandle() &&
+        (event->type() == QEvent::Expose || event->type() == QEvent::Move)) {
+        const QMargins frame = windowHandle()->frameMargins();
+        const auto sane = [](int side) { return side >= 0 && side < 200; };
+        if (!frame.isNull() && sane(frame.left()) && sane(frame.top()) && sane(frame.right()) &&
+            sane(frame.bottom())) {
+            framePending_ = false;
+            watched->removeEventFilter(this);
+            if (frame != guessedFrame_) {
+                QRect outer = geometry().marginsAdded(frame);
+                outer.setWidth(std::min(outer.width(), placeArea_.width()));
+                outer.setHeight(std::min(outer.height(), placeArea_.height()));
+                outer.moveLeft(std::clamp(outer.left(), placeArea_.left(),
+                                          placeArea_.right() + 1 - outer.width()));
+                outer.moveTop(std::clamp(outer.top(), placeArea_.top(),
+                                         placeArea_.bottom() + 1 - outer.height()));
+                if (outer.marginsRemoved(frame) != geometry()) {
+                    setGeometry(outer.marginsRemoved(frame));
+                }
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool THelpViewer::Show(const TPlace& place) {
@@ -501,6 +622,8 @@ bool ShowHelpTopic(QWidget* owner, const QString& file, THelpContext context) {
     viewer->setWindowState(viewer->windowState() & ~Qt::WindowMinimized);
     FloatAtItsSize(viewer);
     viewer->show();
+    viewer->KeepInsideOnceFramed();
+    KeepWindowNameInUtf8(viewer->windowHandle());
     viewer->raise();
     viewer->activateWindow();
     return shown;

@@ -88,9 +88,19 @@ class THelpViewer : public QWidget {
     static constexpr int MinZoom = -4, MaxZoom = 12;
 
     // Places the window when it is shown the first time: beside `owner` on the side of
-    // the screen with room, else below it, so that the top of `owner` stays in sight;
-    // never larger than the screen's available area.
+    // the screen with room, narrowed to that room down to its narrowest if need be;
+    // where neither side has room but the work area holds both windows side by side,
+    // `owner`'s window moves aside to make it (where the program may place windows).
+    // Only on a screen too narrow for both does it cover `owner`, and then below the
+    // part `owner` draws above its controls, where the height allows. Never larger than
+    // the screen's available area.
     void PlaceBeside(QWidget* owner);
+    // The narrowest the viewer is made to stand beside its owner.
+    static constexpr int kNarrowest = 320;
+    // Once shown: moves the window back inside the screen's available area when its
+    // frame turns out larger than PlaceBeside guessed (a resizable window's frame may
+    // have a grip its owner's lacks).
+    void KeepInsideOnceFramed();
 
   signals:
     // A topic (or the message why it cannot show) has replaced what the window showed.
@@ -98,6 +108,9 @@ class THelpViewer : public QWidget {
     // A link to a web or mail address was followed; `address` is what may be handed on
     // to the desktop (a mail link keeps only its recipient and subject).
     void LinkOutFollowed(const QString& address);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     struct TPlace {
@@ -142,6 +155,9 @@ class THelpViewer : public QWidget {
     THelpBook book_; // the help file shown, kept open
     QString path_;   // where it was found
     bool placed_ = false;
+    bool framePending_ = false; // placed with a guessed frame, the real one not yet known
+    QMargins guessedFrame_;
+    QRect placeArea_; // the screen's available area it was placed in
     int zoom_ = 0;
     int pendingScroll_ = -1; // to restore once the topic's text is laid out
 };

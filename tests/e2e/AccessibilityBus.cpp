@@ -207,6 +207,48 @@ AccessibleNode AccessibilityReader::Tree() {
     return root;
 }
 
+std::optional<AccessibilityReader::TextExtents>
+AccessibilityReader::Extents(const std::vector<int>& path) {
+    std::string dotted;
+    for (const int index : path) {
+        dotted += (dotted.empty() ? "" : ".") + std::to_string(index);
+    }
+    const std::string number = std::to_string(++next_);
+    Send("extents " + number + " " + dotted);
+    std::vector<std::string> lines;
+    if (!WaitUntil([&] {
+            lines = Lines();
+            return std::find(lines.begin(), lines.end(), "end " + number) != lines.end();
+        })) {
+        throw std::runtime_error("the accessibility reader did not answer:\n" + Log());
+    }
+    // The answer's two lines are the last before its end.
+    const auto end = std::find(lines.begin(), lines.end(), "end " + number);
+    const auto box = [&](const std::string& word) -> std::optional<Rect> {
+        for (auto line = end; line != lines.begin();) {
+            --line;
+            if (line->rfind(word + " ", 0) == 0) {
+                const std::vector<std::string> n = Split(line->substr(word.size() + 1), ' ');
+                if (n.size() != 4) {
+                    return std::nullopt;
+                }
+                const int x = std::stoi(n[0]), y = std::stoi(n[1]);
+                return Rect{x, y, x + std::stoi(n[2]), y + std::stoi(n[3])};
+            }
+            if (line->rfind("end ", 0) == 0) {
+                return std::nullopt; // the earlier answers'
+            }
+        }
+        return std::nullopt;
+    };
+    const std::optional<Rect> object = box("extents");
+    const std::optional<Rect> character = box("character");
+    if (!object || !character) {
+        return std::nullopt;
+    }
+    return TextExtents{*object, *character};
+}
+
 bool AccessibilityReader::WaitForTree(const std::function<bool(const AccessibleNode&)>& condition,
                                       AccessibleNode* last, Milliseconds timeout) {
     return WaitUntilSeen<AccessibleNode>([this] { return Tree(); }, condition, last, timeout);

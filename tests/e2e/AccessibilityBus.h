@@ -83,6 +83,13 @@ class AccessibilityReader {
     // Waits until the tree satisfies `condition`; the last tree read is left in `last`.
     bool WaitForTree(const std::function<bool(const AccessibleNode&)>& condition,
                      AccessibleNode* last = nullptr, Milliseconds timeout = kPatience);
+    // Where the object at `path` is on the screen, and the last visible character of its
+    // text, as the bus tells a reader; nullopt if it tells neither.
+    struct TextExtents {
+        Rect object;
+        Rect lastCharacter;
+    };
+    std::optional<TextExtents> Extents(const std::vector<int>& path);
     // Every event told so far, in order.
     std::vector<AccessibleEvent> Events();
     // Waits for an event after the first `from` that matches; its index, or -1.

@@ -16,7 +16,9 @@ one line each, as it happens:
 "tree N" writes the program's whole accessible tree, depth first; TEXT is the text an
 object holds (escaped: backslash, tab and line break), ACTIONS its action names.
 "do N PATH ACTION" runs an action of the object at PATH (child indices from the
-application, joined by dots) and answers "end N". "quit" ends the reader.
+application, joined by dots) and answers "end N". "extents N PATH" answers with the
+object's place on the screen and that of the last visible character of its text:
+"extents X Y W H" and "character X Y W H", then "end N". "quit" ends the reader.
 """
 
 import os
@@ -133,6 +135,13 @@ def write_tree(accessible, depth):
         write_tree(child, depth + 1)
 
 
+def at_path(path):
+    target = application()
+    for index in path.split("."):
+        target = target.getChildAtIndex(int(index))
+    return target
+
+
 def command(line):
     words = line.split()
     if not words:
@@ -146,6 +155,16 @@ def command(line):
         app = application()
         if app is not None:
             write_tree(app, 0)
+    elif words[0] == "extents" and len(words) == 3:
+        try:
+            target = at_path(words[2])
+            box = target.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            say("extents %d %d %d %d" % (box.x, box.y, box.width, box.height))
+            text = target.queryText()
+            last = len(text.getText(0, text.characterCount).rstrip()) - 1
+            say("character %d %d %d %d" % tuple(text.getCharacterExtents(last, pyatspi.DESKTOP_COORDS)))
+        except Exception as error:
+            say("error %s" % escape(str(error)))
     elif words[0] == "do" and len(words) == 4:
         target = application()
         try:

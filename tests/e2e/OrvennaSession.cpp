@@ -98,7 +98,8 @@ OrvennaSession::OrvennaSession(const LaunchOptions& options)
     input_ = std::make_unique<Input>(server_->Display(), *connection_);
 
     ProcessOptions program;
-    program.argv = {ProgramPath().string()};
+    program.argv = options.wrapper;
+    program.argv.push_back(ProgramPath().string());
     program.environment = ProgramHomeEnvironment(home_);
     program.environment.insert(program.environment.end(),
                                {{"DISPLAY", server_->Display()},

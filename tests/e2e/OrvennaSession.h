@@ -68,6 +68,9 @@ struct LaunchOptions {
     // The device pixels per logical pixel the desktop asks for (Xft.dpi / 96 or
     // QT_SCALE_FACTOR): where the session looks for the client area and its figures.
     double scale = 1;
+    // A command the program is started through, its path and arguments ahead of the
+    // program's (which it must exec in the same process, as `unshare` does); empty: none.
+    std::vector<std::string> wrapper = {};
 };
 
 class OrvennaSession {

@@ -4,6 +4,7 @@
 #include "HelpFormat.h"
 #include "HelpMarkup.h"
 #include "HelpTestFiles.h"
+#include "ImageTools.h"
 #include "Memory.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -12,6 +13,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
@@ -292,6 +294,15 @@ TEST_F(HelpViewerTest, TheArrowKeysMoveACaretThroughTheTextAndTabStillReachesThe
     EXPECT_FALSE(browser->textCursor().hasSelection());
     QTest::keyClick(browser, Qt::Key_Home, Qt::ControlModifier);
     EXPECT_EQ(browser->textCursor().position(), 0);
+    // The caret is not drawn, before the title or anywhere, at 150 % (where a caret of no
+    // width would be a line) as at 100 %: the text looks as it does without the focus.
+    const QImage focused = orvenna_test::RenderedAt(browser->viewport(), 1.5);
+    const QImage plain = browser->viewport()->grab().toImage();
+    Viewer().setFocus(Qt::OtherFocusReason);
+    EXPECT_EQ(orvenna_test::RenderedAt(browser->viewport(), 1.5), focused)
+        << "a caret line at 150 %";
+    EXPECT_EQ(browser->viewport()->grab().toImage(), plain) << "a caret at 100 %";
+    browser->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(browser, Qt::Key_Tab);
     EXPECT_EQ(browser->textCursor().selectedText(), "квадрате");
     QTest::keyClick(browser, Qt::Key_Return);
@@ -406,6 +417,47 @@ TEST_F(HelpViewerTest, OpensBesideItsOwnerAndWithinTheScreen) {
     Help(60, "Base.db", &owner);
     EXPECT_LE(Viewer().frameGeometry().height(), area.height());
     EXPECT_LE(Viewer().frameGeometry().width(), area.width());
+}
+
+// Where neither side of its owner has room, the owner's window moves aside as far as the
+// screen lets it, and the viewer stands beside it; where the screen cannot hold both side
+// by side, the viewer keeps below the part the owner draws above its controls.
+TEST_F(HelpViewerTest, OnASmallScreenTheOwnerMovesAsideOrKeepsItsTopInSight) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char* name;
+        int ownerWidth;
+        bool beside; // whether both fit side by side
+    };
+    const Case cases[] = {
+        {"room for both", area.width() - THelpViewer::kNarrowest - 20, true},
+        {"too narrow for both", area.width() - THelpViewer::kNarrowest + 20, false},
+    };
+    for (const Case& place : cases) {
+        CloseHelpViewer();
+        QMainWindow owner;
+        auto* drawn = new QWidget;
+        auto* control = new QWidget(drawn);
+        control->setGeometry(0, 87, place.ownerWidth, 100);
+        owner.setCentralWidget(drawn);
+        owner.setGeometry(QRect(QPoint(), QSize(place.ownerWidth, 200)));
+        owner.move(area.center() - owner.rect().center());
+        owner.show();
+        const QPoint before = owner.pos();
+        Help(60, "Base.db", &owner);
+        const QRect viewer = Viewer().frameGeometry();
+        const QRect main = owner.frameGeometry();
+        EXPECT_TRUE(area.contains(viewer)) << place.name;
+        EXPECT_TRUE(area.contains(main)) << place.name;
+        if (place.beside) {
+            EXPECT_FALSE(viewer.intersects(main)) << place.name;
+            EXPECT_GE(viewer.width(), THelpViewer::kNarrowest) << place.name;
+        } else {
+            EXPECT_EQ(owner.pos(), before) << place.name << ": the owner stays";
+            const QRect top(main.topLeft(), QSize(main.width(), 87));
+            EXPECT_FALSE(viewer.intersects(top)) << place.name;
+        }
+    }
 }
 
 TEST_F(HelpViewerTest, OnlyWebAndMailLinksGoToTheShell) {

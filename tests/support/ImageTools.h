@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QWidget>
 
 namespace orvenna_test {
 
@@ -20,6 +21,16 @@ inline QRect PaintedArea(const QImage& image, QRgb ground, const QRect& area) {
         }
     }
     return box;
+}
+
+// The widget as it is drawn on a screen of `scale` device pixels per logical pixel:
+// at a fractional scale, lines of no width come out one device pixel wide.
+inline QImage RenderedAt(QWidget* widget, qreal scale) {
+    QImage image((QSizeF(widget->size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    widget->render(&image);
+    return image;
 }
 
 // An image filled with `ground`, and a canvas on it whose font is an 11-pixel DejaVu Sans
