@@ -478,7 +478,7 @@ void THelpViewer::PlaceBeside(QWidget* owner) {
         return; // the compositor places it, from where the program's windows are
     }
     QRect outer(QPoint(), size().grownBy(frame));
-    const int narrowest = std::min(outer.width(), kNarrowest + frame.left() + frame.right());
+    const int narrowest = std::min(outer.width(), Narrowest() + frame.left() + frame.right());
     if (owner && owner->isVisible()) {
         QWidget* main = owner->window();
         QRect mainFrame = FrameOnScreen(main);
@@ -498,6 +498,10 @@ void THelpViewer::PlaceBeside(QWidget* owner) {
     guessedFrame_ = frame;
     placeArea_ = area;
     framePending_ = true;
+}
+
+int THelpViewer::Narrowest() const {
+    return std::max(kNarrowest, minimumSizeHint().width());
 }
 
 void THelpViewer::KeepInsideOnceFramed() {

@@ -95,8 +95,10 @@ class THelpViewer : public QWidget {
     // part `owner` draws above its controls, where the height allows. Never larger than
     // the screen's available area.
     void PlaceBeside(QWidget* owner);
-    // The narrowest the viewer is made to stand beside its owner.
+    // The narrowest the viewer is made to stand beside its owner: kNarrowest, or the
+    // width its buttons and search field need where that is more.
     static constexpr int kNarrowest = 320;
+    int Narrowest() const;
     // Once shown: moves the window back inside the screen's available area when its
     // frame turns out larger than PlaceBeside guessed (a resizable window's frame may
     // have a grip its owner's lacks).

@@ -424,14 +424,18 @@ TEST_F(HelpViewerTest, OpensBesideItsOwnerAndWithinTheScreen) {
 // by side, the viewer keeps below the part the owner draws above its controls.
 TEST_F(HelpViewerTest, OnASmallScreenTheOwnerMovesAsideOrKeepsItsTopInSight) {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    Help(60, "Base.db", nullptr);
+    const int narrowest = Viewer().Narrowest();
+    EXPECT_GE(narrowest, THelpViewer::kNarrowest);
+    EXPECT_GE(narrowest, Viewer().minimumSizeHint().width()) << "its buttons and field fit";
     struct Case {
         const char* name;
         int ownerWidth;
         bool beside; // whether both fit side by side
     };
     const Case cases[] = {
-        {"room for both", area.width() - THelpViewer::kNarrowest - 20, true},
-        {"too narrow for both", area.width() - THelpViewer::kNarrowest + 20, false},
+        {"room for both", area.width() - narrowest - 20, true},
+        {"too narrow for both", area.width() - narrowest + 20, false},
     };
     for (const Case& place : cases) {
         CloseHelpViewer();
@@ -451,7 +455,7 @@ TEST_F(HelpViewerTest, OnASmallScreenTheOwnerMovesAsideOrKeepsItsTopInSight) {
         EXPECT_TRUE(area.contains(main)) << place.name;
         if (place.beside) {
             EXPECT_FALSE(viewer.intersects(main)) << place.name;
-            EXPECT_GE(viewer.width(), THelpViewer::kNarrowest) << place.name;
+            EXPECT_GE(viewer.width(), narrowest) << place.name;
         } else {
             EXPECT_EQ(owner.pos(), before) << place.name << ": the owner stays";
             const QRect top(main.topLeft(), QSize(main.width(), 87));
