@@ -7,6 +7,8 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QTextBlock>
@@ -321,6 +323,19 @@ class TAccessibleMenu : public QAccessibleInterface {
     QAccessibleInterface* menu_;
 };
 
+// The label of a status line (TStatusLine): a notification, named by what it shows.
+class TAccessibleNotification : public QAccessibleWidget {
+  public:
+    explicit TAccessibleNotification(QLabel* label)
+        : QAccessibleWidget(label, QAccessible::Notification) {}
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name) {
+            return static_cast<QLabel*>(object())->text();
+        }
+        return QAccessibleWidget::text(t);
+    }
+};
+
 QAccessibleInterface* Factory(const QString& className, QObject* object) {
     if (className == QLatin1String("TClientArea")) {
         if (auto* area = qobject_cast<TClientArea*>(object)) {
@@ -339,6 +354,15 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
         if (auto* label = qobject_cast<TLabel*>(object)) {
             return new TAccessibleLabel(label);
         }
+    } else if (className == QLatin1String("TStatusLine")) {
+        if (auto* line = qobject_cast<QWidget*>(object)) {
+            return new QAccessibleWidget(line, QAccessible::StatusBar);
+        }
+    } else if (className == QLatin1String("QLabel")) {
+        auto* label = qobject_cast<QLabel*>(object);
+        if (label && qobject_cast<TStatusLine*>(label->parent())) {
+            return new TAccessibleNotification(label);
+        }
     } else if (className == QLatin1String("QMenu")) {
         // Qt's own interface, asked for while this factory stands aside, wrapped.
         static bool asking = false;
@@ -356,12 +380,37 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
 
 } // namespace
 
+TStatusLine::TStatusLine(QWidget* parent) : QWidget(parent), label_(new QLabel(this)) {
+    label_->setTextFormat(Qt::PlainText);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(label_);
+}
+
+QString TStatusLine::Text() const {
+    return label_->text();
+}
+
+void TStatusLine::SetText(const QString& text) {
+    label_->setText(text);
+    // A reader says a notification as it is shown: the label, shown already, is told
+    // shown again with each new text.
+    if (!text.isEmpty() && label_->isVisible() && Listened()) {
+        Tell(QAccessibleEvent(label_, QAccessible::ObjectShow));
+    }
+}
+
 bool AccessibilityListened() {
     return Listened();
 }
 
 void TellAccessibility(QAccessibleEvent&& event) {
     Tell(std::move(event));
+}
+
+bool ToldFocused(QWidget* control) {
+    QAccessibleInterface* told = QAccessible::accessibleInterface(Followed());
+    return told && told == QAccessible::queryAccessibleInterface(control);
 }
 
 void WatchAccessibility(std::function<void(QAccessibleEvent*)> watcher) {

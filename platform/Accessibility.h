@@ -7,10 +7,12 @@
 #include "Graphics.h"
 
 #include <QString>
+#include <QWidget>
 #include <functional>
 #include <vector>
 
 class QAccessibleEvent;
+class QLabel;
 class TClientArea;
 
 // One thing drawn on a client area, as a screen reader is told it.
@@ -42,6 +44,24 @@ void WatchAccessibility(std::function<void(QAccessibleEvent*)> watcher);
 // menu speaks. The description is taken back when the focus moves on.
 void Announce(const QString& text);
 
+// A line that tells how what the user just did came out (a count of matches, say), and
+// that a screen reader says each time it changes, wherever the keyboard focus is: the
+// reader is told it as a notification in a status bar, which it says as it shows, without
+// naming its kind. (Through the desktop's bridge a reader says no new name or description,
+// not even of the control that has the focus.)
+class TStatusLine : public QWidget {
+    Q_OBJECT
+  public:
+    explicit TStatusLine(QWidget* parent);
+
+    QString Text() const;
+    // Shows `text`; a screen reader says it, unless it is empty.
+    void SetText(const QString& text);
+
+  private:
+    QLabel* label_;
+};
+
 // Makes `label` the control that labels `control` (a status bar) for a screen reader,
 // which reads what the label shows when it comes to the control.
 void SetAccessibleLabel(QWidget* control, QWidget* label);
@@ -52,6 +72,9 @@ bool AccessibilityListened();
 // Tells a screen reader, and a test's watcher, the event. An object told focused is the
 // one the reader follows, and takes the words Announce() has waiting.
 void TellAccessibility(QAccessibleEvent&& event);
+
+// Whether `control` is what a screen reader was last told has the focus.
+bool ToldFocused(QWidget* control);
 
 // Registers the layer's accessible interfaces with Qt; the application does it once.
 void InstallAccessibility();

@@ -1,8 +1,8 @@
 #include "HelpFindBar.h"
 
+#include "Accessibility.h"
 #include "HelpFind.h"
 
-#include <QAccessible>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -49,14 +49,14 @@ QToolButton* Button(const QString& text, Qt::ArrowType arrow, QWidget* parent) {
 } // namespace
 
 THelpFindBar::THelpFindBar(QTextBrowser* text, QWidget* parent)
-    : QWidget(parent), text_(text), field_(new TFindField(this, this)), status_(new QLabel(this)) {
+    : QWidget(parent), text_(text), field_(new TFindField(this, this)),
+      status_(new TStatusLine(this)) {
     setObjectName(QStringLiteral("HelpFindBar"));
     auto* label = new QLabel(QStringLiteral("Найти:"), this);
     label->setBuddy(field_);
     field_->setObjectName(QStringLiteral("HelpFindField"));
     field_->setAccessibleName(QStringLiteral("Найти в разделе"));
     status_->setObjectName(QStringLiteral("HelpFindStatus"));
-    status_->setTextFormat(Qt::PlainText);
     QToolButton* previous = Button(QStringLiteral("Предыдущее"), Qt::UpArrow, this);
     QToolButton* next = Button(QStringLiteral("Следующее"), Qt::DownArrow, this);
     QToolButton* close = Button(QStringLiteral("Закрыть"), Qt::NoArrow, this);
@@ -89,14 +89,13 @@ void THelpFindBar::Close() {
 }
 
 QString THelpFindBar::Status() const {
-    return status_->text();
+    return status_->Text();
 }
 
 void THelpFindBar::Refresh() {
     matches_.clear();
     current_ = -1;
-    status_->clear();
-    Announce(QString());
+    Tell(QString());
 }
 
 void THelpFindBar::Find() {
@@ -137,9 +136,10 @@ void THelpFindBar::Previous() {
     Select(wrapped ? int(matches_.size()) - 1 : current_ - 1, wrapped);
 }
 
-// What the bar says is in the field's name too: a screen reader speaks a new name of the
-// object that has the focus at once, where it would not read a label beside it.
-void THelpFindBar::Announce(const QString& status) {
+// What the bar says is spoken as the status line shows it, and is in the field's name
+// too, for the readers that look at the object with the focus alone.
+void THelpFindBar::Tell(const QString& status) {
+    status_->SetText(status);
     const QString name = QStringLiteral("Найти в разделе");
     field_->setAccessibleName(status.isEmpty() ? name : name + QStringLiteral(", ") + status);
 }
@@ -161,6 +161,5 @@ void THelpFindBar::Select(int match, bool wrapped) {
     } else if (!field_->text().isEmpty()) {
         status = QStringLiteral("Не найдено");
     }
-    status_->setText(status);
-    Announce(status);
+    Tell(status);
 }

@@ -7,9 +7,9 @@
 #include <QWidget>
 #include <vector>
 
-class QLabel;
 class QLineEdit;
 class QTextBrowser;
+class TStatusLine;
 
 class THelpFindBar : public QWidget {
     Q_OBJECT
@@ -34,11 +34,11 @@ class THelpFindBar : public QWidget {
   private:
     void Find();
     void Select(int match, bool wrapped);
-    void Announce(const QString& status);
+    void Tell(const QString& status);
 
     QTextBrowser* text_;
     QLineEdit* field_;
-    QLabel* status_;
+    TStatusLine* status_;
     std::vector<int> matches_;
     int current_ = -1;
 };

@@ -246,12 +246,15 @@ void TLinksInterface::TopicShown() {
     QAccessible::deleteAccessibleInterface(
         QAccessible::uniqueId(QAccessible::queryAccessibleInterface(viewer_->Browser())));
     // Once the key or click that changed the topic has been handled, as it may still
-    // move the focus.
+    // move the focus; unless the text has been told focused since (a search's result
+    // does it before it selects the word found): a reader passes over the first of two
+    // such events, and would read the word without the topic.
     QMetaObject::invokeMethod(
         connections_.get(),
         [this] {
             QTextBrowser* browser = isValid() ? viewer_->Browser() : nullptr;
-            if (browser && browser->hasFocus() && browser->window()->isActiveWindow()) {
+            if (browser && browser->hasFocus() && browser->window()->isActiveWindow() &&
+                !ToldFocused(browser)) {
                 TellAccessibility(QAccessibleEvent(browser, QAccessible::Focus));
             }
         },

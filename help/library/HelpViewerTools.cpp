@@ -1,12 +1,14 @@
 // The help viewer's ways through its topics besides links and the history: the page
 // «Содержание», the search across topics, and the find bar in the topic shown; and the
 // printing of the topic.
+#include "Accessibility.h"
 #include "HelpFind.h"
 #include "HelpFindBar.h"
 #include "HelpSearchBox.h"
 #include "HelpViewer.h"
 #include "Printing.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QBoxLayout>
 #include <QTextBrowser>
@@ -145,11 +147,18 @@ void THelpViewer::SelectWord(const QString& word) {
     }
     // The place kept for the topic gives way to the word's.
     pendingScroll_ = -1;
+    // The text takes the focus before the word is selected, so that a screen reader names
+    // the topic it comes to, then reads the word. The topic's text is a new object to the
+    // reader: if the text has the focus already, it is told focused now.
+    if (browser_->hasFocus()) {
+        TellAccessibility(QAccessibleEvent(browser_, QAccessible::Focus));
+    } else {
+        browser_->setFocus(Qt::OtherFocusReason);
+    }
     QTextCursor cursor(browser_->document());
     cursor.setPosition(at);
     cursor.setPosition(end, QTextCursor::KeepAnchor);
     browser_->setTextCursor(cursor);
-    browser_->setFocus(Qt::OtherFocusReason);
     browser_->ensureCursorVisible();
     QTimer::singleShot(0, browser_, [this] { browser_->ensureCursorVisible(); });
 }

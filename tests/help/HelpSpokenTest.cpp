@@ -169,20 +169,31 @@ TEST_F(HelpSpoken, TheAboutBoxsLinksAreHeardWithTheirLabels) {
     }
 }
 
-// The find bar's match is read as it is selected, the next one on Return; the search
-// names its list with the count of topics found, and the word found in the topic opened.
+// The find bar says which match of how many is selected, as the word is put in and at
+// each Return, and when it goes round or finds nothing; the search names its list with
+// the count of topics found, and a result opened names its topic, then the word found.
 TEST_F(HelpSpoken, TheFindBarsMatchesAndTheSearchsResultsAreHeard) {
     ASSERT_TRUE(Heard(0, e2e::kCaption)) << Transcript();
     const std::size_t menu = OpenFromHelpMenu({"Return"}, "Справка — О тесте");
     ASSERT_TRUE(Heard(menu, "О тесте только для чтения")) << Transcript(menu);
 
     // Each step waits for Orca to have taken its keys (it echoes them) before the next.
+    // «заново» is twice in the topic, the caret at its top.
     std::size_t from = Keys("ctrl+f: the find bar", {"ctrl+f"});
     ASSERT_TRUE(Heard(from, "control")) << Transcript(from);
-    from = Paste("фигур");
+    from = Paste("заново");
     EXPECT_TRUE(Heard(from, "выделен")) << Transcript(from);
+    EXPECT_TRUE(Heard(from, "1 из 2")) << Transcript(from);
     from = Keys("Return: the next match", {"Return"});
-    EXPECT_TRUE(Heard(from, "выделен")) << Transcript(from);
+    EXPECT_TRUE(Heard(from, "2 из 2")) << Transcript(from);
+    from = Keys("Return: round to the first", {"Return"});
+    EXPECT_TRUE(Heard(from, "1 из 2, с начала")) << Transcript(from);
+    from = Keys("shift+Return: round to the last", {"shift+Return"});
+    EXPECT_TRUE(Heard(from, "2 из 2, с конца")) << Transcript(from);
+    from = Keys("ctrl+a: the word selected", {"ctrl+a"});
+    ASSERT_TRUE(Heard(from, "control")) << Transcript(from);
+    from = Paste("заново щщщ");
+    EXPECT_TRUE(Heard(from, "Не найдено")) << Transcript(from);
     // Esc closes the bar; what Orca says of the text it comes back to depends on how far
     // it has got with the selection's words, so nothing is asked of it here.
     Keys("Escape: back to the text", {"Escape"});
@@ -193,9 +204,16 @@ TEST_F(HelpSpoken, TheFindBarsMatchesAndTheSearchsResultsAreHeard) {
     from = Keys("Down: into the list", {"Down"});
     EXPECT_TRUE(Heard(from, "Найдено разделов: 2")) << Transcript(from);
     EXPECT_TRUE(Heard(from, "Список с 2 элементами")) << Transcript(from);
-    // The topic opens with the word found selected, and that is what is read.
+    // The second result is another topic than the one shown.
+    from = Keys("Down: the second result", {"Down"});
+    ASSERT_TRUE(Heard(from, "Треугольник")) << Transcript(from);
+    // The topic opens with the word found selected: its text is named by the topic's
+    // title, then the word is read.
     from = Keys("Return: the topic opened", {"Return"});
-    EXPECT_TRUE(Heard(from, "лидерств")) << Transcript(from);
+    ASSERT_TRUE(Session().WaitForWindowTitled("Справка — Треугольник").has_value());
+    int named = -1;
+    EXPECT_TRUE(Heard(from, "Треугольник только для чтения", &named)) << Transcript(from);
+    EXPECT_TRUE(Heard(std::size_t(std::max(named, 0)), "лидерства")) << Transcript(from);
 }
 
 } // namespace

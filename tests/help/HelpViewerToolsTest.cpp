@@ -1,11 +1,13 @@
 // The help viewer's find bar, search field and contents page, driven by their keys on
 // the offscreen platform.
+#include "Accessibility.h"
 #include "HelpFind.h"
 #include "HelpFindBar.h"
 #include "HelpSearchBox.h"
 #include "HelpViewer.h"
 #include "Windows.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
@@ -224,6 +226,63 @@ TEST_F(HelpViewerToolsTest, ASearchListsTheTopicsAndEnterOpensTheBestWithTheWord
     EXPECT_TRUE(viewer->isVisible());
     QTest::keyClick(viewer->Browser(), Qt::Key_Escape);
     EXPECT_FALSE(viewer->isVisible());
+}
+
+// What a screen reader is told: the find bar's count is a notification in a status bar,
+// told shown each time it changes (a reader says a notification as it shows, wherever the
+// focus is); a search's result tells the text, named by the topic opened, focused once,
+// before the word found is selected (a reader that reads the word first says nothing of
+// the topic, and passes over the first of two such events).
+TEST_F(HelpViewerToolsTest, TheFindCountIsToldAsANotificationAndAResultsTopicBeforeItsWord) {
+    THelpViewer* viewer = Open(10);
+    ASSERT_TRUE(viewer);
+    // The links' group is what tells a new topic's text focused; a reader asks for it.
+    QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(viewer);
+    ASSERT_TRUE(frame && frame->child(frame->childCount() - 1));
+
+    QStringList notifications;
+    QStringList focused; // each with whether the word was selected when it was told
+    WatchAccessibility([&](QAccessibleEvent* event) {
+        QAccessibleInterface* object = event->accessibleInterface();
+        if (event->type() == QAccessible::ObjectShow && object &&
+            object->role() == QAccessible::Notification) {
+            EXPECT_EQ(object->parent()->role(), QAccessible::StatusBar);
+            notifications << object->text(QAccessible::Name);
+        } else if (event->type() == QAccessible::Focus && object &&
+                   object->object() == viewer->Browser()) {
+            focused << object->text(QAccessible::Name) +
+                           (viewer->Browser()->textCursor().hasSelection() ? " selected" : "");
+        }
+    });
+
+    QTest::keyClick(viewer->Browser(), Qt::Key_F, Qt::ControlModifier);
+    Type(viewer->FindBar()->Field(), "еще");
+    const int count = int(FindAll(viewer->Text(), "еще").size());
+    ASSERT_FALSE(notifications.isEmpty());
+    EXPECT_EQ(notifications.back(), QStringLiteral("1 из %1").arg(count));
+    QTest::keyClick(viewer->FindBar()->Field(), Qt::Key_F3);
+    EXPECT_EQ(notifications.back(), QStringLiteral("2 из %1").arg(count));
+    Type(viewer->FindBar()->Field(), "щщщ");
+    EXPECT_EQ(notifications.back(), "Не найдено");
+    // An empty field says nothing.
+    notifications.clear();
+    viewer->FindBar()->Field()->clear();
+    EXPECT_TRUE(notifications.isEmpty()) << notifications.join(", ").toStdString();
+    QTest::keyClick(viewer->FindBar()->Field(), Qt::Key_Escape);
+
+    // The second result of «лидер» is another topic than the one shown.
+    QTest::keyClick(viewer->Browser(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    Type(viewer->SearchBox(), "лидер");
+    QTest::keyClick(viewer->SearchBox(), Qt::Key_Down);
+    QTest::keyClick(viewer->SearchBox()->Results(), Qt::Key_Down);
+    const QString title = viewer->SearchBox()->Results()->currentItem()->text().section('\n', 0, 0);
+    ASSERT_NE(title, viewer->Title());
+    QTest::keyClick(viewer->SearchBox()->Results(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    WatchAccessibility(nullptr);
+    EXPECT_EQ(viewer->Title(), title);
+    EXPECT_TRUE(FoldForFinding(Selected(viewer)).startsWith("лидер"));
+    EXPECT_EQ(focused, QStringList{title});
 }
 
 TEST_F(HelpViewerToolsTest, TabGoesThroughTheButtonsTheSearchFieldAndTheText) {
