@@ -226,6 +226,11 @@ void Quiet(XScreen& screen, Clock::duration quiet = std::chrono::milliseconds(30
 
 // The pointer moves onto figure `figure` (0 to 4); the time until its outline is red.
 double PointerToRed(XScreen& screen, Subject& subject, int figure) {
+    // Where the window is now: Orvenna moves its main window aside when the help window
+    // needs the room beside it.
+    const auto [x, y] = screen.Origin(subject.window);
+    subject.left = x;
+    subject.top = y + subject.clientTop;
     const auto start = Clock::now();
     screen.Move(subject.left + kFigureCentres[figure], subject.top + kBandY);
     const auto seen = screen.WaitFor(
