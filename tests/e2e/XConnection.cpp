@@ -185,7 +185,9 @@ std::vector<long> XConnection::LongProperty(unsigned long window, const std::str
         return {};
     }
     std::vector<long> values(bytes.size() / sizeof(long));
-    std::memcpy(values.data(), bytes.data(), values.size() * sizeof(long));
+    if (!values.empty()) { // an empty property has no bytes to copy from
+        std::memcpy(values.data(), bytes.data(), values.size() * sizeof(long));
+    }
     return values;
 }
 
