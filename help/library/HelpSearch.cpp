@@ -64,6 +64,17 @@ QString HelpPageText(const QString& title, const QString& body) {
     return lines.join(QLatin1Char('\n'));
 }
 
+std::vector<THelpPage> HelpPages(THelpBook& book, const QString& path) {
+    std::vector<THelpPage> pages;
+    for (const THelpContext context : book.Contexts(path)) {
+        const THelpTopic topic = book.Topic(path, context);
+        if (topic.Error == THelpError::None) {
+            pages.push_back({context, topic.Title, HelpPageText(topic.Title, topic.Body)});
+        }
+    }
+    return pages;
+}
+
 QString LineAround(const QString& text, const QStringList& words) {
     constexpr int before = 40, after = 80;
     int at = -1;

@@ -25,6 +25,9 @@ struct THelpPage {
 // The text a topic shows, without its markup: the title, then each block on a line.
 QString HelpPageText(const QString& title, const QString& body);
 
+// The topics of the help file at `path` that `book` can show, in topic order, as pages.
+std::vector<THelpPage> HelpPages(THelpBook& book, const QString& path);
+
 // The words of `text` around the first one that begins with one of `words`, cut at
 // words, with «…» where it was cut: a line for a list of results.
 QString LineAround(const QString& text, const QStringList& words);

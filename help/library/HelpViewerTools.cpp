@@ -119,14 +119,7 @@ void THelpViewer::Escape() {
 }
 
 std::vector<THelpPage> THelpViewer::Pages() {
-    std::vector<THelpPage> pages;
-    for (const THelpContext context : book_.Contexts(path_)) {
-        const THelpTopic topic = book_.Topic(path_, context);
-        if (topic.Error == THelpError::None) {
-            pages.push_back({context, topic.Title, HelpPageText(topic.Title, topic.Body)});
-        }
-    }
-    return pages;
+    return HelpPages(book_, path_);
 }
 
 void THelpViewer::OpenFound(THelpContext context, const QString& word) {

@@ -7,6 +7,7 @@
 #include "Sway.h"
 #include "Figures.h"
 #include "OrvennaSession.h"
+#include "WaylandPlatform.h"
 
 #include <gtest/gtest.h>
 #include <iostream>
@@ -14,19 +15,6 @@
 namespace {
 
 using namespace e2e;
-
-enum class Platform {
-    Chosen,  // as a desktop starts it: the program chooses (XWayland)
-    Wayland, // with QT_QPA_PLATFORM=wayland: a native Wayland client
-};
-
-std::string ToString(Platform platform) {
-    return platform == Platform::Chosen ? "Chosen" : "Wayland";
-}
-
-void PrintTo(Platform platform, std::ostream* out) {
-    *out << ToString(platform);
-}
 
 constexpr int kScreenWidth = 1280, kScreenHeight = 800;
 const std::string kAboutTitle = "О программе";

@@ -8,6 +8,7 @@
 // any window system the program says why it cannot start.
 #include "Figures.h"
 #include "OrvennaSession.h"
+#include "WaylandPlatform.h"
 #include "Weston.h"
 
 #include <algorithm>
@@ -17,21 +18,6 @@
 namespace {
 
 using namespace e2e;
-
-// How the program is started on the Wayland desktop.
-enum class Platform {
-    Chosen,  // as a desktop starts it: the program chooses (XWayland)
-    Wayland, // with QT_QPA_PLATFORM=wayland: a native Wayland client
-};
-
-std::string ToString(Platform platform) {
-    return platform == Platform::Chosen ? "Chosen" : "Wayland";
-}
-
-// How a test's name shows its platform.
-void PrintTo(Platform platform, std::ostream* out) {
-    *out << ToString(platform);
-}
 
 // The compositor's output; the server's screen is larger, with bare screen beside and
 // below it where the pointer goes out of the compositor's window (Weston.h).

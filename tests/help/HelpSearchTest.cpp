@@ -11,13 +11,7 @@ namespace {
 // The topics of the help file the build made, as the viewer shows them.
 std::vector<THelpPage> BuiltPages() {
     THelpBook book;
-    const QString path = QStringLiteral(ORVENNA_BUILT_HELP_FILE);
-    std::vector<THelpPage> pages;
-    for (const THelpContext context : book.Contexts(path)) {
-        const THelpTopic topic = book.Topic(path, context);
-        pages.push_back({context, topic.Title, HelpPageText(topic.Title, topic.Body)});
-    }
-    return pages;
+    return HelpPages(book, QStringLiteral(ORVENNA_BUILT_HELP_FILE));
 }
 
 std::vector<THelpContext> Contexts(const std::vector<THelpFound>& found) {

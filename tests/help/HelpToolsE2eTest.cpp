@@ -21,13 +21,7 @@ using namespace e2e;
 // The topics of the built help file, as the viewer shows them, in order.
 std::vector<THelpPage> Pages() {
     THelpBook book;
-    const QString path = QStringLiteral(ORVENNA_BUILT_HELP_FILE);
-    std::vector<THelpPage> pages;
-    for (const THelpContext context : book.Contexts(path)) {
-        const THelpTopic topic = book.Topic(path, context);
-        pages.push_back({context, topic.Title, HelpPageText(topic.Title, topic.Body)});
-    }
-    return pages;
+    return HelpPages(book, QStringLiteral(ORVENNA_BUILT_HELP_FILE));
 }
 
 std::vector<std::string> Headings(const THelpPage& page) {
