@@ -130,8 +130,6 @@ void TApplication::Run() {
                 area, &TClientArea::FirstPainted, main,
                 [main] {
                     QTimer::singleShot(idleAfterMs, main, [main] {
-                        // Qt's own strings, which no first frame shows.
-                        LoadQtTranslations();
                         for (const auto& task : IdleStartTasks()) {
                             task(main);
                         }
