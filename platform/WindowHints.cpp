@@ -18,15 +18,20 @@ namespace {
 
 constexpr char kHeld[] = "orvennaSizeHeld";
 
-// Holds a window to its size until its first frame is on the screen, then gives it back
-// the limits it had.
+// Holds a window to its height, and to at least its width, until its first frame is on the
+// screen, then gives it back the limits it had. A tiling compositor floats a window whose
+// height or width cannot change; the width is left free so that a stacking one sees a
+// window it may maximize from the first, as it is after: a window that becomes
+// maximizable only once it is shown gets a title bar whose buttons are laid out for
+// fewer (KWin's then has its maximize button where the close button belongs).
 class TSizeHold : public QObject {
   public:
     explicit TSizeHold(QWidget* window)
         : QObject(window), window_(window), minimum_(window->minimumSize()),
           maximum_(window->maximumSize()) {
         window->setProperty(kHeld, true);
-        window->setFixedSize(window->size());
+        window->setMinimumSize(window->size());
+        window->setMaximumHeight(window->height());
         window->windowHandle()->installEventFilter(this);
     }
 

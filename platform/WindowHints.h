@@ -36,8 +36,9 @@ inline bool CanPlaceWindows() {
 // stacking one keeps it a window of its own with its own task-bar entry. On X the window
 // is typed a dialog (_NET_WM_WINDOW_TYPE_DIALOG) that belongs to no other window (no
 // WM_TRANSIENT_FOR, which would take it off the task bar); on Wayland, where a window has
-// no type, it holds its size (minimum = maximum) until it has shown its first frame, by
-// which the compositor decides, and may be resized after. Call it before each showing.
+// no type, it holds its height (minimum = maximum) and at least its width until it has
+// shown its first frame, by which the compositor decides, and may be resized after. Call
+// it before each showing.
 void FloatAtItsSize(QWidget* window);
 
 // Where the window's frame is on the screen. On X the server is asked where the window

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 #include <iostream>
+#include <map>
+#include <regex>
+#include <sstream>
 
 namespace {
 
@@ -19,6 +22,60 @@ using namespace e2e;
 constexpr int kScreenWidth = 1280, kScreenHeight = 800;
 const std::string kAboutTitle = "О программе";
 const std::string kViewerTitle = "Справка — ";
+
+// A line of the Wayland client library's trace of the requests and events (WAYLAND_DEBUG).
+bool IsProtocolTrace(const std::string& line) {
+    static const std::regex trace(R"(^\[ *[0-9]+\.[0-9]+\] )");
+    return std::regex_search(line, trace);
+}
+
+std::string WithoutProtocolTrace(const std::string& log) {
+    std::istringstream lines(log);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);) {
+        if (!IsProtocolTrace(line)) {
+            kept += line + "\n";
+        }
+    }
+    return kept;
+}
+
+// The largest widths a native window whose title starts so asked the compositor to keep
+// it to (xdg_toplevel.set_max_size; 0 is no limit), in the order asked, read from the
+// program's protocol trace.
+std::vector<int> MaximumWidthsAsked(const std::string& log, const std::string& title) {
+    static const std::regex created(
+        R"(-> xdg_surface@[0-9]+\.get_toplevel\(new id xdg_toplevel@([0-9]+)\))");
+    static const std::regex titled(R"re(-> xdg_toplevel@([0-9]+)\.set_title\("(.*)"\))re");
+    static const std::regex limited(
+        R"(-> xdg_toplevel@([0-9]+)\.set_max_size\((-?[0-9]+), (-?[0-9]+)\))");
+    // A toplevel's number is used again once it is gone: each creation starts anew.
+    std::map<std::string, std::pair<std::string, std::vector<int>>> windows;
+    std::vector<int> widths;
+    const auto finish = [&](const std::string& id) {
+        auto window = windows.find(id);
+        if (window != windows.end() && window->second.first.rfind(title, 0) == 0) {
+            widths.insert(widths.end(), window->second.second.begin(), window->second.second.end());
+        }
+        windows.erase(id);
+    };
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch match;
+        if (std::regex_search(line, match, created)) {
+            finish(match[1]);
+            windows[match[1]];
+        } else if (std::regex_search(line, match, titled)) {
+            windows[match[1]].first = match[2];
+        } else if (std::regex_search(line, match, limited)) {
+            windows[match[1]].second.push_back(std::stoi(match[2]));
+        }
+    }
+    while (!windows.empty()) {
+        finish(windows.begin()->first);
+    }
+    return widths;
+}
 
 // Orvenna on sway, on an Xvfb server of its own.
 class SwaySession {
@@ -30,11 +87,15 @@ class SwaySession {
         ProcessOptions program;
         program.argv = {ProgramPath().string()};
         program.environment = ProgramHomeEnvironment(sway_->Home());
-        program.environment.insert(program.environment.end(),
-                                   {{"XDG_SESSION_TYPE", "wayland"},
-                                    {"QT_QPA_PLATFORM", platform == Platform::Wayland
-                                                            ? std::optional<std::string>("wayland")
-                                                            : std::nullopt}});
+        // As a native client its requests are traced, to tell what it asked the compositor.
+        program.environment.insert(
+            program.environment.end(),
+            {{"XDG_SESSION_TYPE", "wayland"},
+             {"WAYLAND_DEBUG",
+              platform == Platform::Wayland ? std::optional<std::string>("client") : std::nullopt},
+             {"QT_QPA_PLATFORM", platform == Platform::Wayland
+                                     ? std::optional<std::string>("wayland")
+                                     : std::nullopt}});
         program.workingDirectory = sway_->Home();
         program.log = temporary_.Path() / "program.log";
         program_ = std::make_unique<Process>(sway_->InSession(program));
@@ -75,7 +136,8 @@ class SwaySession {
 
     std::string Diagnostics() {
         std::string text = "The program " + program_->Status() + ", on " + ToString(platform_) +
-                           "; its output:\n" + program_->Log() + "\nThe windows sway shows:\n";
+                           "; its output:\n" + WithoutProtocolTrace(program_->Log()) +
+                           "\nThe windows sway shows:\n";
         for (const SwayView& view : sway_->Windows()) {
             text += "  '" + view.title + "' (" + view.shell + ", " +
                     (view.floating ? "floating " + std::to_string(view.stacking) : "tiled") +
@@ -169,6 +231,18 @@ TEST_P(OnSway, WindowsFloatAtTheirSizeAndStayInSight) {
     ASSERT_TRUE(session.Sway().Command("[con_id=" + std::to_string(now->id) + "] kill"));
     EXPECT_EQ(session.Program().WaitForExit(kPatience), std::optional<int>(0))
         << session.Diagnostics();
+
+    // Natively the viewer floats by its height, held while it first shows; its width is
+    // never capped, so a stacking compositor sees a window it may maximize from the start
+    // and lays out its title bar's buttons for that (KWin's title bar otherwise lost its
+    // close button once the viewer became maximizable).
+    if (GetParam() == Platform::Wayland) {
+        const std::vector<int> widths = MaximumWidthsAsked(session.Program().Log(), kViewerTitle);
+        EXPECT_FALSE(widths.empty()) << "no size limits traced for the viewer";
+        for (int width : widths) {
+            EXPECT_EQ(width, 0) << "the viewer's width was capped at " << width;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Platforms, OnSway, testing::Values(Platform::Chosen, Platform::Wayland),
