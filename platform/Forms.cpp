@@ -206,6 +206,7 @@ void TForm::PlaceAtFirstShowing(const QMargins& frame) {
 }
 
 void TForm::showEvent(QShowEvent* event) {
+    activeSinceShown_ = false;
     if (!shown_) {
         shown_ = true;
         // A window manager tells the frame's margins only once it has framed the window;
@@ -309,12 +310,25 @@ void TForm::BringModalFormForward() {
     }
     for (TForm* form : Application->Forms()) {
         if (form != this && form->Modal() && form->isVisible()) {
-            form->setWindowState(form->windowState() & ~Qt::WindowMinimized);
-            form->raise();
-            form->activateWindow();
+            if (CanPlaceWindows()) {
+                form->setWindowState(form->windowState() & ~Qt::WindowMinimized);
+                form->raise();
+                form->activateWindow();
+            } else if (form->activeSinceShown_ && !form->isActiveWindow()) {
+                form->ShowAnew();
+            }
             return;
         }
     }
+}
+
+void TForm::ShowAnew() {
+    hide();
+    QTimer::singleShot(0, this, [this] {
+        if (modal_ && modalResult_ == mrNone) {
+            show();
+        }
+    });
 }
 
 void TForm::changeEvent(QEvent* event) {
@@ -322,6 +336,7 @@ void TForm::changeEvent(QEvent* event) {
     // switcher), the window brings that form forward with the keyboard: shown again too
     // where the desktop minimized it without telling the program.
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        activeSinceShown_ = true;
         BringModalFormForward();
     }
     if (event->type() == QEvent::WindowStateChange) {

@@ -107,6 +107,10 @@ class TForm : public QMainWindow {
     void HoldSizeOnceRestored(QObject* watched, QEvent* event);
     // Raises and activates the modal form that keeps this one waiting, if one does.
     void BringModalFormForward();
+    // Shows the modal form again as a new window: where the program can neither raise nor
+    // activate its windows (Wayland), a new window is the one the compositor puts on top
+    // and gives the keyboard, and shows even where the form was minimized unbeknown.
+    void ShowAnew();
     // The cursor set during a mouse event's handlers is shown once they are done: they
     // may set it several times over (once per figure looked at), and each change is a
     // request to the window system.
@@ -124,6 +128,9 @@ class TForm : public QMainWindow {
     bool framePending_ = false;
     // Restored from maximized: held to its size once the window system has resized it.
     bool restoring_ = false;
+    // Given the keyboard since it was last shown. Until then the window system has not
+    // yet put it forward: a form is shown anew only once it has been.
+    bool activeSinceShown_ = false;
     QMargins assumedFrame_;
     std::unique_ptr<class QEventLoop> modalLoop_;
 };

@@ -28,6 +28,7 @@ void Collect(const QJsonObject& node, bool floating, int stacking, std::vector<S
         view.title = node["name"].toString().toStdString();
         view.shell = node["shell"].toString().toStdString();
         view.floating = floating;
+        view.focused = node["focused"].toBool();
         view.stacking = floating ? stacking : 0;
         view.rect = RectOf(node["rect"].toObject());
         const Rect inside = RectOf(node["window_rect"].toObject());

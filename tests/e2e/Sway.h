@@ -26,9 +26,10 @@ struct SwayView {
     std::string title;
     std::string shell; // "xwayland" for an X client, "xdg_shell" for a Wayland one
     bool floating = false;
-    int stacking = 0; // among the floating windows, higher stands above; 0 when tiled
-    Rect rect;        // output pixels, with sway's border and title bar
-    Rect content;     // output pixels, the window's own surface
+    bool focused = false; // has sway's keyboard focus
+    int stacking = 0;     // among the floating windows, higher stands above; 0 when tiled
+    Rect rect;            // output pixels, with sway's border and title bar
+    Rect content;         // output pixels, the window's own surface
 };
 
 class SwayCompositor {

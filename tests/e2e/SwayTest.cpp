@@ -194,6 +194,27 @@ TEST_P(OnSway, WindowsFloatAtTheirSizeAndStayInSight) {
     const std::optional<SwayView> under = session.WaitShown(kCaption);
     ASSERT_TRUE(under);
     EXPECT_GT(about->stacking, under->stacking) << "the box is below the main window";
+    // A click on the main window raises it over the box that keeps it waiting (sway's
+    // way). As a Wayland client the program cannot raise the box again; it shows it anew,
+    // on top and with the keyboard.
+    if (GetParam() == Platform::Wayland) {
+        const Point beside{main->content.left + 4, main->content.top + 40};
+        ASSERT_FALSE(about->rect.Contains(beside.x, beside.y));
+        session.User().MoveTo(beside);
+        session.User().Click();
+        EXPECT_TRUE(session.WaitShown(kAboutTitle,
+                                      [&](const SwayView& view) {
+                                          for (const SwayView& other : session.Sway().Windows()) {
+                                              if (other.title == kCaption &&
+                                                  other.stacking >= view.stacking) {
+                                                  return false;
+                                              }
+                                          }
+                                          return view.focused;
+                                      }))
+            << "the box did not come back over the main window\n"
+            << session.Diagnostics();
+    }
     session.User().Keys({"Return"});
     ASSERT_TRUE(session.WaitGone(kAboutTitle)) << "Enter did not close it\n"
                                                << session.Diagnostics();
