@@ -117,6 +117,9 @@ SwayCompositor::SwayCompositor(const XvfbServer& server, const std::filesystem::
                     ipcSocket_ = entry.path();
                 }
             }
+            // Read anew each time: until sway's namespace is made, the folder seen is the
+            // machine's own, with any other X server's socket in it.
+            xDisplay_.clear();
             for (const auto& entry : fs::directory_iterator(xSockets, error)) {
                 const std::string name = entry.path().filename().string();
                 if (name != "X" + number && name.size() > 1 && name[0] == 'X') {
