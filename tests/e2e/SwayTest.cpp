@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 #include <iostream>
 #include <map>
-#include <regex>
 #include <sstream>
 
 namespace {
@@ -23,10 +22,12 @@ constexpr int kScreenWidth = 1280, kScreenHeight = 800;
 const std::string kAboutTitle = "О программе";
 const std::string kViewerTitle = "Справка — ";
 
-// A line of the Wayland client library's trace of the requests and events (WAYLAND_DEBUG).
+// A line of the Wayland client library's trace of the requests and events (WAYLAND_DEBUG):
+// "[1234.567]  -> object@id.request(arguments)".
 bool IsProtocolTrace(const std::string& line) {
-    static const std::regex trace(R"(^\[ *[0-9]+\.[0-9]+\] )");
-    return std::regex_search(line, trace);
+    const std::size_t end = line.find("] ");
+    return !line.empty() && line[0] == '[' && end != std::string::npos && end > 1 &&
+           line.find_first_not_of("0123456789. ", 1) == end;
 }
 
 std::string WithoutProtocolTrace(const std::string& log) {
@@ -40,15 +41,20 @@ std::string WithoutProtocolTrace(const std::string& log) {
     return kept;
 }
 
+// The number after `prefix` in `line`, as text; empty when `prefix` is not there.
+std::string NumberAfter(const std::string& line, const std::string& prefix) {
+    const std::size_t at = line.find(prefix);
+    if (at == std::string::npos) {
+        return {};
+    }
+    const std::size_t from = at + prefix.size();
+    return line.substr(from, line.find_first_not_of("0123456789", from) - from);
+}
+
 // The largest widths a native window whose title starts so asked the compositor to keep
 // it to (xdg_toplevel.set_max_size; 0 is no limit), in the order asked, read from the
 // program's protocol trace.
 std::vector<int> MaximumWidthsAsked(const std::string& log, const std::string& title) {
-    static const std::regex created(
-        R"(-> xdg_surface@[0-9]+\.get_toplevel\(new id xdg_toplevel@([0-9]+)\))");
-    static const std::regex titled(R"re(-> xdg_toplevel@([0-9]+)\.set_title\("(.*)"\))re");
-    static const std::regex limited(
-        R"(-> xdg_toplevel@([0-9]+)\.set_max_size\((-?[0-9]+), (-?[0-9]+)\))");
     // A toplevel's number is used again once it is gone: each creation starts anew.
     std::map<std::string, std::pair<std::string, std::vector<int>>> windows;
     std::vector<int> widths;
@@ -61,14 +67,26 @@ std::vector<int> MaximumWidthsAsked(const std::string& log, const std::string& t
     };
     std::istringstream lines(log);
     for (std::string line; std::getline(lines, line);) {
-        std::smatch match;
-        if (std::regex_search(line, match, created)) {
-            finish(match[1]);
-            windows[match[1]];
-        } else if (std::regex_search(line, match, titled)) {
-            windows[match[1]].first = match[2];
-        } else if (std::regex_search(line, match, limited)) {
-            windows[match[1]].second.push_back(std::stoi(match[2]));
+        if (!IsProtocolTrace(line)) {
+            continue;
+        }
+        if (line.find(".get_toplevel(new id xdg_toplevel@") != std::string::npos) {
+            const std::string id = NumberAfter(line, "new id xdg_toplevel@");
+            finish(id);
+            windows[id];
+            continue;
+        }
+        const std::string id = NumberAfter(line, "-> xdg_toplevel@");
+        if (id.empty()) {
+            continue;
+        }
+        const std::string titleCall = ".set_title(\"";
+        const std::size_t titled = line.find(titleCall);
+        if (titled != std::string::npos) {
+            const std::size_t from = titled + titleCall.size();
+            windows[id].first = line.substr(from, line.rfind("\")") - from);
+        } else if (const std::string width = NumberAfter(line, ".set_max_size("); !width.empty()) {
+            windows[id].second.push_back(std::stoi(width));
         }
     }
     while (!windows.empty()) {
