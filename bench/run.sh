@@ -8,7 +8,9 @@
 #      QPainter widget and a plain QTextBrowser window), the two programs taking turns;
 #   3. per event: the main window's handlers against a floor (QPainter drawing the same
 #      figures into an image), with Google Benchmark, and callgrind's instruction count of
-#      one highlight move.
+#      one highlight move;
+#   4. callgrind's instruction count of each program's start-up up to its first frame's
+#      flush, which no load moves (reported, no target).
 # Builds what it needs (Release, -O2) in build-bench/, prints each ratio against its
 # target, rewrites bench/RESULTS.md, and exits non-zero when a target is missed.
 #
@@ -125,6 +127,42 @@ highlight_ir=$(instructions highlight)
 floor_ir=$(instructions floor)
 echo "highlight move: $highlight_ir instructions; floor: $floor_ir"
 
+# Instructions do not move with the machine's load at all: each program's start-up under
+# callgrind, on an Xvfb of its own, up to its first flush of a frame to the screen.
+echo "== Start-up under callgrind: instructions up to the first frame's flush"
+display_file=$out/callgrind-xvfb.display
+rm -f "$display_file"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 100); do
+  [ -s "$display_file" ] && break
+  sleep 0.1
+done
+startup_ir() { # startup_ir <program> <name>
+  local file=$out/$2-startup.callgrind pid
+  rm -f "$file" "$file".*
+  DISPLAY=:$(head -n1 "$display_file") QT_QPA_PLATFORM=xcb valgrind --tool=callgrind \
+    --dump-after='QBackingStore::flush*' --callgrind-out-file="$file" "$1" \
+    >"$out/$2-startup.valgrind.log" 2>&1 &
+  pid=$!
+  for _ in $(seq 1200); do
+    grep -qs '^totals:' "$file.1" && break
+    sleep 0.1
+  done
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  awk '/^totals:/ { print $2 }' "$file.1" 2>/dev/null
+}
+startup_ir_orvenna=$(startup_ir "$build/bin/orvenna" orvenna)
+startup_ir_baseline=$(startup_ir "$build/bin/orvenna_baseline" baseline)
+startup_ir_against=""
+if [ -n "$against_program" ]; then
+  startup_ir_against=$(startup_ir "$against_program" against)
+fi
+kill "$xvfb" 2>/dev/null || true
+wait "$xvfb" 2>/dev/null || true
+echo "start-up: Orvenna $startup_ir_orvenna instructions; baseline $startup_ir_baseline${startup_ir_against:+; $against_label $startup_ir_against}"
+
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
 # --- Figures ------------------------------------------------------------------------
@@ -134,6 +172,9 @@ felt() { awk -v key="$1" '$1 == key { print $2 }' "$out/latency.txt"; }
 event_ns() { awk -v name="$1" '$1 == "EVENT" && $2 == name { print $3 }' "$out/events.txt"; }
 event_ratio() { awk -v name="$1" '$1 == "EVENT" && $2 == name { print $4 }' "$out/events.txt"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+ir_ratio_or_none() { # the ratio of two instruction counts, or "-" where one is missing
+  if [ -n "$1" ] && [ -n "$2" ]; then ratio "$1" "$2"; else echo -; fi
+}
 meets() { awk -v r="$1" -v t="$2" 'BEGIN { exit !(r <= t) }'; }
 
 startup_ratio=$(value STARTUP_RATIO)
@@ -248,8 +289,10 @@ fi
   echo "round. The baseline (bench/baseline) is a plain Qt Widgets main window with a menu bar,"
   echo "a read-only text box and a status bar, with Orvenna's menus and texts at its size."
   echo "CPU time is the user and system time of all the process's threads, those ended included,"
-  echo "read as the first frame is seen; it does not move with the machine's load as the wall"
-  echo "clock does. Ratios are the medians of the $runs pairwise ratios."
+  echo "read as the first frame is seen: it moves far less with the machine's load than the wall"
+  echo "clock, though on a busy machine a run still varies by a tenth (a program measured against"
+  echo "itself at load 9 came out 1.033). The instructions under callgrind do not move at all."
+  echo "Ratios are the medians of the $runs pairwise ratios."
   echo
   echo "| Median | Orvenna | Baseline | Ratio |"
   echo "|---|---|---|---|"
@@ -257,6 +300,7 @@ fi
   echo "| First frame shown (ms) | $(value STARTUP_ORVENNA_MS) | $(value STARTUP_BASELINE_MS) | $startup_ratio |"
   echo "| CPU time of the process up to then (ms) | $(value STARTUP_CPU_ORVENNA_MS) | $(value STARTUP_CPU_BASELINE_MS) | $(value STARTUP_CPU_RATIO) |"
   echo "| Peak resident memory then (KiB) | $(value MEMORY_ORVENNA_KIB) | $(value MEMORY_BASELINE_KIB) | $memory_ratio |"
+  echo "| Instructions up to the first frame's flush, under callgrind (once each) | $startup_ir_orvenna | $startup_ir_baseline | $(ir_ratio_or_none "$startup_ir_orvenna" "$startup_ir_baseline") |"
   echo "| Peak resident memory after a whole test, clicked through (KiB, $(value TEST_RUNS) runs) | $(value MEMORY_AFTER_TEST_KIB) | | $(ratio "$(value MEMORY_AFTER_TEST_KIB)" "$(value MEMORY_BASELINE_KIB)") |"
   if [ -n "$against_program" ]; then
     echo
@@ -267,6 +311,7 @@ fi
     echo "| First frame shown (ms) | $(against_value STARTUP_ORVENNA_MS) | $(against_value STARTUP_BASELINE_MS) | $(against_value STARTUP_RATIO) |"
     echo "| CPU time of the process up to then (ms) | $(against_value STARTUP_CPU_ORVENNA_MS) | $(against_value STARTUP_CPU_BASELINE_MS) | $(against_value STARTUP_CPU_RATIO) |"
     echo "| Peak resident memory then (KiB) | $(against_value MEMORY_ORVENNA_KIB) | $(against_value MEMORY_BASELINE_KIB) | $(against_value MEMORY_RATIO) |"
+    echo "| Instructions up to the first frame's flush, under callgrind (once each) | $startup_ir_orvenna | $startup_ir_against | $(ir_ratio_or_none "$startup_ir_orvenna" "$startup_ir_against") |"
   fi
   echo
   echo "### What the user feels"
