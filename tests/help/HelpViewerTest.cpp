@@ -85,7 +85,10 @@ class HelpViewerTest : public ::testing::Test {
         if (Help(context) != 1 || !QTest::qWaitForWindowExposed(&Viewer())) {
             return nullptr;
         }
-        QApplication::setActiveWindow(&Viewer());
+        Viewer().activateWindow();
+        if (!QTest::qWaitForWindowActive(&Viewer())) {
+            return nullptr;
+        }
         Viewer().Browser()->setFocus();
         return Viewer().Browser();
     }

@@ -46,7 +46,10 @@ class HelpViewerToolsTest : public ::testing::Test {
         if (!QTest::qWaitForWindowExposed(viewer)) {
             return nullptr;
         }
-        QApplication::setActiveWindow(viewer);
+        viewer->activateWindow();
+        if (!QTest::qWaitForWindowActive(viewer)) {
+            return nullptr;
+        }
         viewer->Browser()->setFocus();
         return viewer;
     }
