@@ -1,5 +1,6 @@
 #include "Forms.h"
 
+#include "Accessibility.h"
 #include "FormEvents.h"
 #include "WindowHints.h"
 #include "WindowName.h"
@@ -154,6 +155,7 @@ void TForm::LoadBorder() {
         }
     }
     setWindowFlags(flags);
+    RenewAccessibleForm(this);
 }
 
 void TForm::LoadClientArea() {
