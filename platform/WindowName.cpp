@@ -4,16 +4,27 @@
 #include <QWindow>
 
 #ifdef ORVENNA_HAVE_XCB
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <langinfo.h>
 #include <xcb/xcb.h>
 
 namespace {
 
 constexpr char kKept[] = "_orvenna_window_name_kept";
 
+// Qt writes a title in ASCII as it is (STRING); any other as compound text or as the
+// Latin-1 reading of its UTF-8 bytes, depending on the locale Xlib was set up in (Qt
+// may itself change the process's locale at start-up), which a reader in another
+// locale, or in the C locale, cannot show. Such a title is written again in UTF-8.
+bool ReadsWholeAsQtWroteIt(const QString& title) {
+    return std::all_of(title.begin(), title.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
 void WriteWindowName(QWindow* window) {
+    if (ReadsWholeAsQtWroteIt(window->title())) {
+        return;
+    }
     const auto* x11 =
         qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
@@ -37,9 +48,7 @@ void WriteWindowName(QWindow* window) {
 } // namespace
 
 void KeepWindowNameInUtf8(QWindow* window) {
-    // In a UTF-8 locale Qt's own WM_NAME is right: nothing to do, and no request made.
-    if (!window || window->property(kKept).toBool() ||
-        std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) {
+    if (!window || window->property(kKept).toBool()) {
         return;
     }
     window->setProperty(kKept, true);
