@@ -10,11 +10,21 @@ packaged=$1 built=$2
 shift 2
 failures=0
 
+# What dpkg-buildflags gives is required, nothing more: control-flow protection where it
+# adds -fcf-protection (Debian 13 on amd64, not Debian 12), branch protection where it
+# adds -mbranch-protection (arm64). Debian 12's hardening-check does not know the latter.
+flags=$(dpkg-buildflags --get CXXFLAGS)
+options=()
+[[ " $flags " == *" -fcf-protection"* ]] || options+=(--nocfprotection)
+if [[ " $flags " != *" -mbranch-protection"* ]] &&
+    hardening-check --help 2>&1 | grep -q -- --nobranchprotection; then
+    options+=(--nobranchprotection)
+fi
+
 # check <binary> <the same binary unstripped>
 check() {
     local report status=0
-    # Debian 12's dpkg-buildflags gives no control-flow protection, so that check is left out.
-    report=$(hardening-check --nocfprotection "$1" 2>&1) || status=$?
+    report=$(hardening-check "${options[@]}" "$1" 2>&1) || status=$?
     echo "$report"
     [ "$status" -eq 0 ] && return 0
     # hardening-check looks for calls to glibc's checking functions. Where the compiler
