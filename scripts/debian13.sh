@@ -48,8 +48,9 @@ if [ ! -x "$root/usr/bin/apt-get" ]; then
   echo "Making the Debian 13 root in $root from $mirror"
   rm -rf "$root.new"
   mkdir -p "$(dirname "$root")"
+  # Unpacked without a sync after each file: a root half made is thrown away anyway.
   mmdebstrap --variant=apt --include="$(packages | tr ' ' ',')" \
-    --aptopt='APT::Install-Recommends "false"' \
+    --aptopt='APT::Install-Recommends "false"' --dpkgopt=force-unsafe-io \
     --dpkgopt='path-exclude=/usr/share/doc/*' --dpkgopt='path-include=/usr/share/doc/*/copyright' \
     trixie "$root.new" \
     "deb $mirror trixie main" "deb $mirror trixie-updates main" \
