@@ -10,14 +10,14 @@ packaged=$1 built=$2
 shift 2
 failures=0
 
-# What dpkg-buildflags gives is required, nothing more: control-flow protection where it
-# adds -fcf-protection (Debian 13 on amd64, not Debian 12), branch protection where it
-# adds -mbranch-protection (arm64). Debian 12's hardening-check does not know the latter.
-flags=$(dpkg-buildflags --get CXXFLAGS)
-options=()
-[[ " $flags " == *" -fcf-protection"* ]] || options+=(--nocfprotection)
-if [[ " $flags " != *" -mbranch-protection"* ]] &&
-    hardening-check --help 2>&1 | grep -q -- --nobranchprotection; then
+# Control-flow protection is left out: Debian 12's dpkg-buildflags gives none, and where
+# Debian 13's gives -fcf-protection hardening-check finds none in Debian's own binaries
+# either (/usr/bin/ls). Branch protection, which Debian 13's hardening-check looks for,
+# is arm64's, required only where dpkg-buildflags gives it (Debian 12's does not know it).
+options=(--nocfprotection)
+help=$(hardening-check --help 2>&1 || true)
+if [[ $help == *--nobranchprotection* ]] &&
+    [[ " $(dpkg-buildflags --get CXXFLAGS) " != *" -mbranch-protection"* ]]; then
     options+=(--nobranchprotection)
 fi
 
