@@ -426,6 +426,12 @@ void Announce(const QString& text) {
     TAnnouncer::Instance().Add(text);
 }
 
+void RenewAccessibleForm(QWidget* form) {
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(form)) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    }
+}
+
 void InstallAccessibility() {
     static bool installed = false;
     if (!installed) {

@@ -76,5 +76,10 @@ void TellAccessibility(QAccessibleEvent&& event);
 // Whether `control` is what a screen reader was last told has the focus.
 bool ToldFocused(QWidget* control);
 
+// Makes `form`'s accessible interface anew, from its settings as they now are. Qt may
+// have made it before they were all set (Qt 6.8 does as the title is set), and keeps
+// what it made; a form whose border says "dialog" is a dialog to a screen reader.
+void RenewAccessibleForm(QWidget* form);
+
 // Registers the layer's accessible interfaces with Qt; the application does it once.
 void InstallAccessibility();

@@ -82,9 +82,14 @@ class TAccessibleItems : public QObject {
 };
 
 TAccessibleItems* ItemsOf(const TClientArea* area) {
-    return area ? area->findChild<TAccessibleItems*>(QStringLiteral("AccessibleItems"),
-                                                     Qt::FindDirectChildrenOnly)
-                : nullptr;
+    if (area) {
+        for (QObject* child : area->children()) {
+            if (auto* items = dynamic_cast<TAccessibleItems*>(child)) {
+                return items;
+            }
+        }
+    }
+    return nullptr;
 }
 
 QRect ScreenRect(const TClientArea* area, const TRect& r) {

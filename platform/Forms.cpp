@@ -1,5 +1,6 @@
 #include "Forms.h"
 
+#include "Accessibility.h"
 #include "FormEvents.h"
 #include "WindowHints.h"
 #include "WindowName.h"
@@ -148,6 +149,7 @@ void TForm::LoadBorder() {
         }
     }
     setWindowFlags(flags);
+    RenewAccessibleForm(this);
 }
 
 void TForm::LoadClientArea() {

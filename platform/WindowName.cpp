@@ -6,14 +6,25 @@
 #ifdef ORVENNA_HAVE_XCB
 #include "X11Connection.h"
 
+#include <algorithm>
 #include <cstring>
-#include <langinfo.h>
 
 namespace {
 
 constexpr char kKept[] = "_orvenna_window_name_kept";
 
+// Qt writes a title in ASCII as it is (STRING); any other as compound text or as the
+// Latin-1 reading of its UTF-8 bytes, depending on the locale Xlib was set up in (Qt
+// may itself change the process's locale at start-up), which a reader in another
+// locale, or in the C locale, cannot show. Such a title is written again in UTF-8.
+bool ReadsWholeAsQtWroteIt(const QString& title) {
+    return std::all_of(title.begin(), title.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
 void WriteWindowName(QWindow* window) {
+    if (ReadsWholeAsQtWroteIt(window->title())) {
+        return;
+    }
     xcb_connection_t* connection = X11Connection();
     if (!connection || !window->handle()) {
         return;
@@ -31,9 +42,7 @@ void WriteWindowName(QWindow* window) {
 } // namespace
 
 void KeepWindowNameInUtf8(QWindow* window) {
-    // In a UTF-8 locale Qt's own WM_NAME is right: nothing to do, and no request made.
-    if (!window || window->property(kKept).toBool() ||
-        std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) {
+    if (!window || window->property(kKept).toBool()) {
         return;
     }
     window->setProperty(kKept, true);

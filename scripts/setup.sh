@@ -1,13 +1,26 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing Orvenna need on Debian 12, if missing.
+# Installs what building, running and testing Orvenna need on Debian 12 or 13, if missing.
 # Sourced by run.sh and test.sh; quick when everything is already there.
 set -euo pipefail
+
+# The release whose package names to use: this machine's, unless the caller names one
+# (scripts/debian13.sh does, to make a Debian 13 root from a Debian 12 machine).
+if [ -z "${ORVENNA_DEBIAN_RELEASE:-}" ]; then
+  ORVENNA_DEBIAN_RELEASE=$(. /etc/os-release && echo "${VERSION_ID:-12}")
+fi
+if [ "${ORVENNA_DEBIAN_RELEASE%%.*}" -ge 13 ] 2>/dev/null; then
+  # clang 19's runtime libraries; gsettings, which the screen reader tests use, no
+  # longer comes with the other packages.
+  orvenna_packages_release=(libclang-rt-19-dev libglib2.0-bin)
+else
+  orvenna_packages_release=(libclang-rt-14-dev libglib2.0-bin)
+fi
 
 orvenna_packages_run=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools
   libgl-dev libsqlite3-dev libxcb1-dev fonts-dejavu-core fonts-dejavu-extra
   qt6-translations-l10n)
 orvenna_packages_test=(googletest libgtest-dev libbenchmark-dev xvfb xdotool x11-utils
-  libx11-dev clang libclang-rt-14-dev desktop-file-utils appstream dpkg-dev file
+  libx11-dev clang "${orvenna_packages_release[@]}" desktop-file-utils appstream dpkg-dev file
   lintian devscripts man-db locales python3-debian
   dbus-daemon at-spi2-core python3-pyatspi openbox qt6-gtk-platformtheme
   weston qt6-wayland xwayland sway

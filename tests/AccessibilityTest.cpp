@@ -396,7 +396,8 @@ TEST_F(AccessibilityTest, TheHelpTextIsReadOnlyTextNamedByItsTopicAndReadALaidOu
 TEST_F(AccessibilityTest, ANewTopicHasLinksOfItsOwnAndIsToldByTheTextTakingTheFocus) {
     THelpViewer viewer;
     viewer.show();
-    QApplication::setActiveWindow(&viewer);
+    viewer.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&viewer));
     viewer.Browser()->setFocus();
     viewer.Open("Base.db", 30);
     QCoreApplication::processEvents();

@@ -221,8 +221,9 @@ class TRecordingPage : public QPagedPaintDevice, public QPaintEngine {
             return 1;
         case PdmDevicePixelRatioScaled:
             return int(devicePixelRatioFScale());
+        default: // what later Qt versions add: the pixel ratio in parts, which falls back to 1
+            return 0;
         }
-        return 0;
     }
     bool begin(QPaintDevice*) override { return true; }
     bool end() override { return true; }

@@ -30,10 +30,11 @@ field() { dpkg-deb -f "$deb" "$1"; }
 depends=$(field Depends)
 echo "Depends: $depends"
 # Qt's print support comes in with the print module, which the program loads on first use.
+# Debian 13 names libraries built for 64-bit time with "t64" (libqt6core6t64).
 for library in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6 libxcb1 qt6-qpa-plugins \
     libsqlite3-0 fonts-dejavu-extra libqt6printsupport6; do
     # shellcheck disable=SC2076
-    [[ ", $depends," =~ ", $library"[\ ,] ]] || fail "Depends lacks $library"
+    [[ ", $depends," =~ ", $library"(t64)?[\ ,] ]] || fail "Depends lacks $library"
 done
 # On a Wayland desktop: XWayland, which the program prefers there, or Qt's Wayland plugin.
 recommends=$(field Recommends)

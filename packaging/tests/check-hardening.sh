@@ -10,11 +10,21 @@ packaged=$1 built=$2
 shift 2
 failures=0
 
+# Control-flow protection is left out: Debian 12's dpkg-buildflags gives none, and where
+# Debian 13's gives -fcf-protection hardening-check finds none in Debian's own binaries
+# either (/usr/bin/ls). Branch protection, which Debian 13's hardening-check looks for,
+# is arm64's, required only where dpkg-buildflags gives it (Debian 12's does not know it).
+options=(--nocfprotection)
+help=$(hardening-check --help 2>&1 || true)
+if [[ $help == *--nobranchprotection* ]] &&
+    [[ " $(dpkg-buildflags --get CXXFLAGS) " != *" -mbranch-protection"* ]]; then
+    options+=(--nobranchprotection)
+fi
+
 # check <binary> <the same binary unstripped>
 check() {
     local report status=0
-    # Debian 12's dpkg-buildflags gives no control-flow protection, so that check is left out.
-    report=$(hardening-check --nocfprotection "$1" 2>&1) || status=$?
+    report=$(hardening-check "${options[@]}" "$1" 2>&1) || status=$?
     echo "$report"
     [ "$status" -eq 0 ] && return 0
     # hardening-check looks for calls to glibc's checking functions. Where the compiler

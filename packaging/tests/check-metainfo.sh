@@ -10,9 +10,15 @@ metainfo=$prefix/share/metainfo/$id.metainfo.xml
 [ -f "$metainfo" ] || { echo "FAIL: no metadata at $metainfo"; exit 1; }
 
 # Errors and warnings fail the validation; infos and pedantic notes would pass it,
-# so the report must be free of those too.
+# so the report must be free of those too. The developer is named as AppStream 1.0 has
+# it (<developer>); AppStream before 1.0 (Debian 12's 0.16) does not know the tag yet,
+# and notes only that.
 report=$(appstreamcli validate --no-net --no-color --pedantic "$metainfo" 2>&1) ||
     { echo "$report"; echo "FAIL: appstreamcli validate"; exit 1; }
+version=$(appstreamcli --version | grep -Eo '[0-9]+\.[0-9.]+' | head -1)
+if [ "${version%%.*}" -lt 1 ]; then
+    report=$(printf '%s\n' "$report" | grep -Ev '^I: [^ ]+ unknown-tag developer$' || true)
+fi
 if printf '%s\n' "$report" | grep -Eq '^[IPWE]: '; then
     echo "$report"
     echo "FAIL: appstreamcli validate reports issues"

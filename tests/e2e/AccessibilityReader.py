@@ -64,9 +64,14 @@ def escape(text):
     return (text or "").replace("\\", "\\\\").replace("\t", "\\t").replace("\n", "\\n")
 
 
+# Roles whose name AT-SPI changed: at-spi 2.56 calls a push button "button".
+RENAMED_ROLES = {pyatspi.ROLE_PUSH_BUTTON: "push button"}
+
+
 def role_of(accessible):
     try:
-        return accessible.getRoleName()
+        role = accessible.getRole()
+        return RENAMED_ROLES.get(role) or accessible.getRoleName()
     except Exception:  # an object that went while it was looked at
         return "?"
 

@@ -30,7 +30,10 @@ void TakeTheTestByKeys(OrvennaSession& session) {
 
 struct FontCase {
     const char* name;
-    std::vector<std::string> files; // globs under /usr/share/fonts/truetype
+    // Globs under /usr/share/fonts/truetype; of globs given as "a|b", the first whose
+    // folder there is (the Liberation fonts lie in liberation2 on Debian 12, in
+    // liberation on Debian 13).
+    std::vector<std::string> files;
     double scale;
 };
 
@@ -43,8 +46,13 @@ void PrintTo(const FontCase& fontCase, std::ostream* out) {
 std::string FontConfig(const std::filesystem::path& folder, const std::vector<std::string>& files,
                        const std::filesystem::path& home) {
     std::filesystem::create_directories(folder);
-    for (const std::string& glob : files) {
-        const std::filesystem::path pattern("/usr/share/fonts/truetype/" + glob);
+    for (const std::string& globs : files) {
+        std::filesystem::path pattern;
+        for (std::size_t from = 0; from <= globs.size() && !is_directory(pattern.parent_path());) {
+            const std::size_t to = std::min(globs.find('|', from), globs.size());
+            pattern = "/usr/share/fonts/truetype/" + globs.substr(from, to - from);
+            from = to + 1;
+        }
         for (const auto& entry : std::filesystem::directory_iterator(pattern.parent_path())) {
             const std::string name = entry.path().filename().string();
             const std::string prefix = pattern.filename().string();
@@ -136,8 +144,8 @@ TEST_P(OtherFonts, TheWholeResultIsInsideTheMessageArea) {
 const FontCase kFontCases[] = {
     {"NotoSans", {"noto/NotoSans-*"}, 1},
     {"NotoSans150", {"noto/NotoSans-*"}, 1.5},
-    {"Liberation", {"liberation2/Liberation*"}, 1},
-    {"Liberation150", {"liberation2/Liberation*"}, 1.5},
+    {"Liberation", {"liberation2/Liberation*|liberation/Liberation*"}, 1},
+    {"Liberation150", {"liberation2/Liberation*|liberation/Liberation*"}, 1.5},
 };
 
 INSTANTIATE_TEST_SUITE_P(Fonts, OtherFonts, testing::ValuesIn(kFontCases),

@@ -22,8 +22,11 @@ namespace e2e {
 using namespace std::chrono_literals;
 using Milliseconds = std::chrono::milliseconds;
 
-// How long a wait for something the program should do at once may take.
-inline constexpr Milliseconds kPatience = 10s;
+// How long a wait for something the program should do at once may take: long enough for
+// a machine held at load 8 on two cores (where a step that takes a second alone takes
+// several, and a compositor's start more), short enough that a fault fails the test
+// well within its time. A wait that is met ends at once.
+inline constexpr Milliseconds kPatience = 30s;
 
 // Polls `condition` every few milliseconds until it holds or `timeout` has passed; the
 // condition is evaluated once more at the end, so a late success still counts.

@@ -51,6 +51,13 @@ std::string NumberAfter(const std::string& line, const std::string& prefix) {
     return line.substr(from, line.find_first_not_of("0123456789", from) - from);
 }
 
+// The number of the object named after `prefix` ("new id xdg_toplevel", "-> xdg_toplevel"),
+// which the trace writes after "@" (libwayland up to 1.22) or "#" (1.23 on).
+std::string ObjectAfter(const std::string& line, const std::string& prefix) {
+    std::string number = NumberAfter(line, prefix + "@");
+    return number.empty() ? NumberAfter(line, prefix + "#") : number;
+}
+
 // The largest widths a native window whose title starts so asked the compositor to keep
 // it to (xdg_toplevel.set_max_size; 0 is no limit), in the order asked, read from the
 // program's protocol trace.
@@ -70,13 +77,13 @@ std::vector<int> MaximumWidthsAsked(const std::string& log, const std::string& t
         if (!IsProtocolTrace(line)) {
             continue;
         }
-        if (line.find(".get_toplevel(new id xdg_toplevel@") != std::string::npos) {
-            const std::string id = NumberAfter(line, "new id xdg_toplevel@");
+        if (line.find(".get_toplevel(new id xdg_toplevel") != std::string::npos) {
+            const std::string id = ObjectAfter(line, "new id xdg_toplevel");
             finish(id);
             windows[id];
             continue;
         }
-        const std::string id = NumberAfter(line, "-> xdg_toplevel@");
+        const std::string id = ObjectAfter(line, "-> xdg_toplevel");
         if (id.empty()) {
             continue;
         }

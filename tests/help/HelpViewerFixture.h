@@ -35,7 +35,10 @@ class HelpViewerFixture : public ::testing::Test {
         if (!QTest::qWaitForWindowExposed(viewer)) {
             return nullptr;
         }
-        QApplication::setActiveWindow(viewer);
+        viewer->activateWindow();
+        if (!QTest::qWaitForWindowActive(viewer)) {
+            return nullptr;
+        }
         viewer->Browser()->setFocus();
         return viewer;
     }

@@ -186,15 +186,18 @@ TEST_P(NoFilesSession, AWholeSessionLeavesEveryFolderItCouldWriteToAsItWas) {
     ASSERT_TRUE(exit) << session.Diagnostics();
     EXPECT_EQ(*exit, 0);
 
-    // Without XDG_RUNTIME_DIR, Qt makes an empty runtime folder of its own in the
-    // temporary folder as it starts (the README says why); nothing else is made.
+    // Without XDG_RUNTIME_DIR, Qt up to 6.7 makes an empty runtime folder of its own in
+    // the temporary folder as it starts (the README says why); Qt 6.8 makes none, and
+    // the program writes nothing there at all. Nothing else is made.
     if (!runtimeFolderSet) {
         const std::string made = std::string("runtime-") + ::getpwuid(::geteuid())->pw_name;
         const fs::path runtime = temporary.Path() / made;
-        EXPECT_EQ(Changes(before["temporary folder"], Take(temporary.Path())),
-                  "  new: " + made + "\n");
-        EXPECT_TRUE(fs::is_directory(runtime) && fs::is_empty(runtime));
-        fs::remove(runtime);
+        const std::string changes = Changes(before["temporary folder"], Take(temporary.Path()));
+        if (!changes.empty()) {
+            EXPECT_EQ(changes, "  new: " + made + "\n");
+            EXPECT_TRUE(fs::is_directory(runtime) && fs::is_empty(runtime));
+            fs::remove(runtime);
+        }
     }
     for (const auto& [name, folder] : folders) {
         EXPECT_EQ(Changes(before[name], Take(folder)), "")
