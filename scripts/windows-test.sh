@@ -176,6 +176,9 @@ until_ok 60 test ! -e "$installed" || fail "the uninstaller left $(ls -R "$insta
 [ ! -e "$start_menu" ] || fail "the Start menu entry is left"
 ! wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Orvenna' >/dev/null 2>&1 ||
   fail "the entry in the list of installed programs is left"
+# The uninstaller runs from a copy in the temporary folder, which Windows removes at the
+# next start: the prefix is started anew, as Windows would be.
+wineboot -r >/dev/null 2>&1
 wineserver --wait || true
 files >"$work/after"
 diff "$work/before" "$work/after" || fail "files in the prefix differ before and after"
