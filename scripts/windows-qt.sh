@@ -10,6 +10,8 @@ work=$(mkdir -p "$1" && cd "$1" && pwd)
 # Debian's source package, through a private apt configuration with a deb-src line for the
 # archive the machine already uses.
 source "$here/scripts/windows-source.sh"
+# An earlier attempt that did not finish is begun anew.
+rm -rf "$work"/qt6-base* "$work/build" "$work/qt6-win"
 orvenna_debian_source "$work" qt6-base=6.4.2+dfsg-10
 src=$(ls -d "$work"/qt6-base-6.4.2*/ | head -n 1)
 cmake -S "$src" -B "$work/build" -G Ninja \
