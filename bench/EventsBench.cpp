@@ -15,6 +15,7 @@
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
+#include "WinHelp.h"
 
 #include <QPainter>
 #include <QTextEdit>

@@ -10,7 +10,8 @@
 // program nothing) is followed by a look at its pixels; the run ends at the change that
 // makes them equal to that frame. The programs take turns, RUNS times each, the order
 // swapped every round. Peak resident memory (VmHWM) and the CPU time the process has
-// used are read as the frame appears; Orvenna's peak memory once more after a whole
+// used (user and system, all its threads, ended ones included) are read as the frame
+// appears; Orvenna's peak memory once more after a whole
 // test has been clicked through with XTEST.
 //
 // Prints a line per run, then "KEY value" lines for the bench script; exits non-zero
@@ -21,8 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
-#include <fstream>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -35,24 +35,15 @@ constexpr int kClientHeight = 247;
 constexpr int kFigureCentres[] = {35, 110, 185, 280, 380};
 constexpr int kBandTop = 10, kBandBottom = 60, kTitlesBottom = 80;
 
-// CPU time the process's threads have used so far, in milliseconds.
+// CPU time (user and system) the process has used so far, all its threads together,
+// those that have ended included, in milliseconds; -1 if it cannot be read.
 double CpuMilliseconds(pid_t pid) {
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    double total = 0;
-    if (DIR* dir = opendir(tasks.c_str())) {
-        while (const dirent* entry = readdir(dir)) {
-            if (entry->d_name[0] == '.') {
-                continue;
-            }
-            std::ifstream stat(tasks + "/" + entry->d_name + "/schedstat");
-            double ns = 0;
-            if (stat >> ns) {
-                total += ns / 1e6;
-            }
-        }
-        closedir(dir);
+    clockid_t clock;
+    timespec used{};
+    if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &used) != 0) {
+        return -1;
     }
-    return total;
+    return double(used.tv_sec) * 1e3 + double(used.tv_nsec) / 1e6;
 }
 
 class Server : public BenchScreen {
@@ -167,8 +158,8 @@ Run TimeStart(Server& server, const Program& program) {
         if (changed || (!arrived && server.Main() != 0)) {
             if (server.Grab() == program.firstFrame) {
                 Run run;
-                run.peakKiB = PeakResidentKiB(process.Pid());
                 run.cpuMs = CpuMilliseconds(process.Pid());
+                run.peakKiB = PeakResidentKiB(process.Pid());
                 run.mappedMs = Milliseconds(server.Mapped() - process.started);
                 run.paintedMs = Milliseconds(seen - process.started);
                 return run;

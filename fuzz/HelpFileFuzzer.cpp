@@ -5,10 +5,12 @@
 // Whatever the file holds, the viewer must neither crash nor show an unclean topic:
 // either a topic with a clean title, whose page links only to topics, web and mail
 // addresses, or a message that says why there is none.
+#include "CleanText.h"
 #include "FuzzApplication.h"
 #include "HelpMarkup.h"
 #include "HelpSearchBox.h"
 #include "HelpViewer.h"
+#include "HelpViewerAccessibility.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -57,9 +59,8 @@ void CheckShown() {
     if (viewer->Error() == THelpError::None) {
         const QByteArray title = viewer->Title().toUtf8();
         Require(!title.isEmpty(), "a topic without a title");
-        Require(
-            IsCleanHelpText(std::string_view(title.constData(), std::size_t(title.size())), false),
-            "a topic whose title is not clean text");
+        Require(IsCleanText(std::string_view(title.constData(), std::size_t(title.size())), false),
+                "a topic whose title is not clean text");
     } else {
         Require(viewer->Title().isEmpty(), "a title shown beside an error");
     }
@@ -76,6 +77,7 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** argv) {
     folder = &temporary;
     SetHelpFolders({folder->path()});
     // A viewer of its own, whose links out go nowhere: nothing is handed to the desktop.
+    InstallHelpViewerAccessibility();
     viewer = new THelpViewer;
     viewer->show();
     return 0;

@@ -6,6 +6,7 @@
 // and repeated up to the format's bounds, in a narrow window, where lines are most: a
 // body that lays out slowly runs into the fuzzer's time limit per input (-timeout in
 // fuzz/run.sh) and fails the run.
+#include "CleanText.h"
 #include "FuzzApplication.h"
 #include "HelpFormat.h"
 #include "HelpMarkup.h"
@@ -83,8 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t at = html.find('<'); at != std::string::npos; at = html.find('<', at + 1)) {
         Require(KnownTagAt(html, at), "markup in the page that the renderer did not write");
     }
-    IsCleanHelpText(body, false);
-    if (!IsCleanHelpText(body, true) || !HelpBoundExceeded(body).empty() || body.empty()) {
+    IsCleanText(body, false);
+    if (!IsCleanText(body, true) || !HelpBoundExceeded(body).empty() || body.empty()) {
         return 0;
     }
     std::string repeated(body);

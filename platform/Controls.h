@@ -2,8 +2,10 @@
 // bevel, picture and push button.
 #pragma once
 
+#include "FormDescription.h"
 #include "Graphics.h"
 #include "System.h"
+#include "UndrawnCaret.h"
 #include "Windows.h"
 
 #include <QFrame>
@@ -23,20 +25,6 @@ enum TModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2 };
 // panels, bevels, font colour), once the form has been built from it.
 void LoadControl(QWidget* control);
 
-// The colour named in a description ("clBlue"); unknown names give clWindowText (and
-// are reported by DescriptionErrors).
-TColor StringToColor(const QString& name);
-
-// The value of a setting that a description gives beyond Qt's own properties, invalid
-// where the description leaves it out. Asking for a setting the object's class does not
-// have is a mistake in the program: it throws std::logic_error.
-QVariant Setting(const QObject* object, const char* name);
-
-// The mistakes in a form's description: settings that the form or its controls do not
-// have, and values that a setting does not take (an unknown colour name, say). Each
-// names the form, the control and the setting.
-QStringList DescriptionErrors(const QObject* form);
-
 // The lines of a text box.
 class TMemoLines {
   public:
@@ -55,7 +43,7 @@ class TMemoLines {
 // text overflows the box in the box's own face (a system without the face it was
 // designed for), the box takes a narrower or smaller face that holds it, or, should
 // none, shows a scroll bar; cleared, it takes its own face again.
-class TMemo : public QTextEdit {
+class TMemo : public TUndrawnCaretBox<QTextEdit> {
     Q_OBJECT
   public:
     explicit TMemo(QWidget* parent = nullptr);
@@ -84,7 +72,8 @@ class TMemo : public QTextEdit {
 
   protected:
     bool event(QEvent* event) override;
-    bool viewportEvent(QEvent* event) override;
+    // A read-only box keeps a caret for the keys but draws none.
+    bool KeepsCaretUndrawn() const override { return isReadOnly(); }
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -54,9 +54,7 @@ TClientArea* TForm::ClientArea() const {
 }
 
 void TForm::Loaded() {
-    for (const QString& error : DescriptionErrors(this)) {
-        qWarning("Form description: %s", qUtf8Printable(error));
-    }
+    ReportDescriptionErrors(this);
     LoadLook();
     LoadMenu();
     for (QWidget* control : findChildren<QWidget*>()) {
@@ -72,14 +70,10 @@ void TForm::Loaded() {
     adjustSize();
 }
 
-TColor TForm::DescribedColor(const char* setting) const {
-    return StringToColor(Setting(this, setting).toString());
-}
-
 void TForm::LoadLook() {
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, ColorToRGB(DescribedColor("Color")));
-    palette.setColor(QPalette::WindowText, ColorToRGB(DescribedColor("FontColor")));
+    palette.setColor(QPalette::Window, ColorToRGB(DescribedColor(this, "Color")));
+    palette.setColor(QPalette::WindowText, ColorToRGB(DescribedColor(this, "FontColor")));
     // Disabled while a modal form shows, the form keeps its look: the platform does not
     // grey a disabled window's texts and menu.
     for (int role = 0; role < QPalette::NColorRoles; ++role) {
@@ -162,7 +156,7 @@ void TForm::LoadClientArea() {
     if (area == nullptr) {
         return;
     }
-    const TColor color = DescribedColor("Color");
+    const TColor color = DescribedColor(this, "Color");
     area->setFixedSize(Setting(this, "ClientWidth").toInt(), Setting(this, "ClientHeight").toInt());
     area->setAutoFillBackground(false);
     area->ResetSurface(ColorToRGB(color));
@@ -170,7 +164,7 @@ void TForm::LoadClientArea() {
     Canvas->Brush.Color = color;
     Canvas->Font.Face = font();
     Canvas->Font.Face.setStyleStrategy(QFont::NoAntialias);
-    Canvas->Font.Color = DescribedColor("FontColor");
+    Canvas->Font.Color = DescribedColor(this, "FontColor");
 }
 
 QMargins TForm::FrameMargins() const {
@@ -221,8 +215,7 @@ void TForm::showEvent(QShowEvent* event) {
             }
         }
         PlaceAtFirstShowing(frame);
-        assumedFrame_ = frame;
-        framePending_ = true;
+        guessedFrame_.Guess(frame);
         if (QWindow* window = windowHandle()) {
             window->installEventFilter(this);
             connect(window, &QWindow::windowStateChanged, this, &TForm::HoldSizeFor);
@@ -253,25 +246,13 @@ void TForm::showEvent(QShowEvent* event) {
 }
 
 void TForm::hideEvent(QHideEvent* event) {
-    framePending_ = false;
+    guessedFrame_.Forget();
     QMainWindow::hideEvent(event);
 }
 
 void TForm::PlaceOnceFramed(QObject* watched, QEvent* event) {
-    // The frame's margins are known by the time the framed window is exposed or moved.
-    if (framePending_ && watched == windowHandle() &&
-        (event->type() == QEvent::Expose || event->type() == QEvent::Move)) {
-        // While the window manager reparents the window, Qt may work out margins from a
-        // half-built frame: only a frame around the window on every side counts.
-        const QMargins frame = FrameMargins();
-        const auto sane = [](int side) { return side >= 0 && side < 200; };
-        if (!frame.isNull() && sane(frame.left()) && sane(frame.top()) && sane(frame.right()) &&
-            sane(frame.bottom())) {
-            framePending_ = false;
-            if (frame != assumedFrame_) {
-                PlaceAtFirstShowing(frame);
-            }
-        }
+    if (const auto frame = guessedFrame_.Corrected(windowHandle(), watched, event)) {
+        PlaceAtFirstShowing(*frame);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "Controls.h"
 #include "Graphics.h"
 #include "System.h"
+#include "WindowPlacement.h"
 #include "Windows.h"
 
 #include <QApplication>
@@ -87,7 +88,6 @@ class TForm : public QMainWindow {
     void LoadButtons();
     void LoadBorder();
     void LoadClientArea();
-    TColor DescribedColor(const char* setting) const;
 
     // F10 opens the menu bar's first menu; with KeyPreview the key handler sees the
     // key. Returns whether the key was used up.
@@ -123,15 +123,14 @@ class TForm : public QMainWindow {
     TModalResult modalResult_ = mrNone;
     bool modal_ = false;
     bool shown_ = false;
-    // Placed at the first showing with margins that were only assumed: placed again
-    // once the window manager tells the frame's real ones.
-    bool framePending_ = false;
     // Restored from maximized: held to its size once the window system has resized it.
     bool restoring_ = false;
     // Given the keyboard since it was last shown. Until then the window system has not
     // yet put it forward: a form is shown anew only once it has been.
     bool activeSinceShown_ = false;
-    QMargins assumedFrame_;
+    // Placed at the first showing with margins that were only assumed: placed again
+    // once the window manager tells the frame's real ones.
+    TGuessedFrame guessedFrame_;
     std::unique_ptr<class QEventLoop> modalLoop_;
 };
 

@@ -6,8 +6,7 @@
 #pragma once
 
 #include <QEvent>
-
-class QTextEdit;
+#include <QTextEdit>
 
 // Whether the box shows its caret again after `event`, which it has just handled.
 bool ShowsCaretAfter(const QEvent* event);
@@ -15,3 +14,28 @@ bool ShowsCaretAfter(const QEvent* event);
 // Hides the box's caret until it next shows it; the caret keeps its place and the keys
 // go on moving it.
 void HideCaret(QTextEdit* edit);
+
+// A text box (QTextEdit or one derived from it) whose caret is not drawn while
+// KeepsCaretUndrawn(): hidden again after every event that shows it.
+template <class TBox> class TUndrawnCaretBox : public TBox {
+  public:
+    using TBox::TBox;
+
+  protected:
+    virtual bool KeepsCaretUndrawn() const { return true; }
+
+    bool event(QEvent* event) override {
+        const bool handled = TBox::event(event);
+        if (KeepsCaretUndrawn() && ShowsCaretAfter(event)) {
+            HideCaret(this);
+        }
+        return handled;
+    }
+    bool viewportEvent(QEvent* event) override {
+        const bool handled = TBox::viewportEvent(event);
+        if (KeepsCaretUndrawn() && ShowsCaretAfter(event)) {
+            HideCaret(this);
+        }
+        return handled;
+    }
+};

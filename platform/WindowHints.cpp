@@ -78,32 +78,17 @@ void FloatAtItsSize(QWidget* window) {
 }
 
 #ifdef ORVENNA_HAVE_XCB
+#include "X11Connection.h"
+
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
-#include <xcb/xcb.h>
 
 namespace {
 
-xcb_connection_t* Connection() {
-    const auto* x11 =
-        qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(name)), name),
-        nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
-
 void DeclareDialogType(QWidget* window) {
-    xcb_connection_t* connection = Connection();
-    const xcb_atom_t type = connection ? Atom(connection, "_NET_WM_WINDOW_TYPE") : 0;
-    const xcb_atom_t dialog = connection ? Atom(connection, "_NET_WM_WINDOW_TYPE_DIALOG") : 0;
+    xcb_connection_t* connection = X11Connection();
+    const xcb_atom_t type = connection ? X11Atom(connection, "_NET_WM_WINDOW_TYPE") : 0;
+    const xcb_atom_t dialog = connection ? X11Atom(connection, "_NET_WM_WINDOW_TYPE_DIALOG") : 0;
     if (type == XCB_ATOM_NONE || dialog == XCB_ATOM_NONE) {
         return;
     }
@@ -116,7 +101,7 @@ void DeclareDialogType(QWidget* window) {
 
 QRect FrameOnScreen(const QWidget* window) {
     QRect frame = window->frameGeometry();
-    xcb_connection_t* connection = Connection();
+    xcb_connection_t* connection = X11Connection();
     if (!connection || !window->windowHandle()) {
         return frame;
     }
@@ -134,7 +119,7 @@ QRect FrameOnScreen(const QWidget* window) {
 }
 
 void SetLegacyIconName(QWidget* window, const QString& name) {
-    xcb_connection_t* connection = Connection();
+    xcb_connection_t* connection = X11Connection();
     if (!connection || !window) {
         return;
     }
@@ -146,14 +131,14 @@ void SetLegacyIconName(QWidget* window, const QString& name) {
 }
 
 void SkipTaskBar(QWidget* window) {
-    xcb_connection_t* connection = Connection();
+    xcb_connection_t* connection = X11Connection();
     if (!connection || !window) {
         return;
     }
     // Before the window is shown its state is a property of its own, which Qt keeps when
     // it adds the states it knows of.
-    const xcb_atom_t state = Atom(connection, "_NET_WM_STATE");
-    const xcb_atom_t skip = Atom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
+    const xcb_atom_t state = X11Atom(connection, "_NET_WM_STATE");
+    const xcb_atom_t skip = X11Atom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
     if (state == XCB_ATOM_NONE || skip == XCB_ATOM_NONE) {
         return;
     }

@@ -4,34 +4,28 @@
 #include <QWindow>
 
 #ifdef ORVENNA_HAVE_XCB
-#include <cstdlib>
+#include "X11Connection.h"
+
 #include <cstring>
 #include <langinfo.h>
-#include <xcb/xcb.h>
 
 namespace {
 
 constexpr char kKept[] = "_orvenna_window_name_kept";
 
 void WriteWindowName(QWindow* window) {
-    const auto* x11 =
-        qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* connection = X11Connection();
     if (!connection || !window->handle()) {
         return;
     }
-    constexpr char name[] = "UTF8_STRING";
-    xcb_intern_atom_reply_t* utf8 = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(name)), name),
-        nullptr);
-    if (utf8) {
+    const xcb_atom_t utf8 = X11Atom(connection, "UTF8_STRING");
+    if (utf8 != XCB_ATOM_NONE) {
         const QByteArray title = window->title().toUtf8();
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()),
-                            XCB_ATOM_WM_NAME, utf8->atom, 8, std::uint32_t(title.size()),
+                            XCB_ATOM_WM_NAME, utf8, 8, std::uint32_t(title.size()),
                             title.constData());
         xcb_flush(connection);
     }
-    std::free(utf8);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "Windows.h"
 
-#include "HelpMarkup.h"
+#include "OutsideAddress.h"
 
 #include <QDesktopServices>
 #include <QUrl>

@@ -7,6 +7,7 @@
 #include "Accessibility.h"
 #include "AboutBoxDriver.h"
 #include "HelpViewer.h"
+#include "HelpViewerAccessibility.h"
 #include "MainWindowFixture.h"
 
 #include <QAccessible>
@@ -28,6 +29,8 @@ class AccessibilityTest : public MainWindowTest {
   protected:
     void SetUp() override {
         MainWindowTest::SetUp();
+        // The help viewer's interfaces, as the program's viewer window has them.
+        InstallHelpViewerAccessibility();
         recorder_ = this;
         WatchAccessibility(&AccessibilityTest::Record);
         // What a reader starting now finds: the figures, the area's first child.

@@ -1,14 +1,20 @@
 // The baseline for what the user feels: a plain Qt widget of Orvenna's client area's
 // size that draws the same five outlines and titles with QPainter and repaints on every
 // move. The figure under the mouse is red; a release over it takes it away; once all
-// five are gone they come back, and a release over one then opens a plain QTextBrowser
-// window with that figure's help topic, read from the help file (an SQLite database).
+// five are gone they come back, and a release over one then opens a help window with
+// that figure's topic, read from the help file (an SQLite database). The help window is
+// what a plain Qt program with the same tools would have: a main window whose tool bar
+// holds four buttons (back, forward, contents, print) and a search field, above a
+// QTextBrowser, all made when the first topic is asked for.
 //
 //   orvenna_figures_baseline HELP_FILE [X Y]     the window's place on the screen
 #include <QApplication>
+#include <QLineEdit>
+#include <QMainWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextBrowser>
+#include <QToolBar>
 #include <QWidget>
 #include <memory>
 #include <sqlite3.h>
@@ -140,16 +146,31 @@ class Figures : public QWidget {
             sqlite3_finalize(query);
         }
         sqlite3_close(db);
-        if (!browser_) {
-            browser_ = std::make_unique<QTextBrowser>();
-            browser_->resize(480, 460);
-            browser_->move(geometry().right() + 9, geometry().top());
+        if (!help_) {
+            MakeHelpWindow();
         }
-        browser_->setWindowTitle(title);
+        help_->setWindowTitle(title);
         browser_->setPlainText(title + QStringLiteral("\n\n") + body);
-        browser_->show();
-        browser_->raise();
-        browser_->activateWindow();
+        help_->show();
+        help_->raise();
+        help_->activateWindow();
+    }
+
+    void MakeHelpWindow() {
+        help_ = std::make_unique<QMainWindow>();
+        QToolBar* tools = help_->addToolBar(QStringLiteral("Справка"));
+        tools->setMovable(false);
+        browser_ = new QTextBrowser(help_.get());
+        tools->addAction(QStringLiteral("Назад"), browser_, &QTextBrowser::backward);
+        tools->addAction(QStringLiteral("Вперёд"), browser_, &QTextBrowser::forward);
+        tools->addAction(QStringLiteral("Содержание"));
+        tools->addAction(QStringLiteral("Печать"));
+        auto* search = new QLineEdit(tools);
+        search->setPlaceholderText(QStringLiteral("Поиск"));
+        tools->addWidget(search);
+        help_->setCentralWidget(browser_);
+        help_->resize(480, 460);
+        help_->move(geometry().right() + 9, geometry().top());
     }
 
     QString helpFile_;
@@ -157,7 +178,8 @@ class Figures : public QWidget {
     int hot_ = -1;
     int chosen_ = 0;
     bool done_ = false;
-    std::unique_ptr<QTextBrowser> browser_;
+    std::unique_ptr<QMainWindow> help_;
+    QTextBrowser* browser_ = nullptr;
 };
 
 } // namespace

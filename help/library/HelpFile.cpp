@@ -45,44 +45,6 @@ THelpError ReadHelpFile(const QString& path, std::string& bytes, TFileStamp& sta
     return THelpError::NotHelpFile;
 }
 
-// The library's functions, once LoadSqlite() has found them.
-const TSqlite& Sql() {
-    return *LoadSqlite();
-}
-
-class TStatement {
-  public:
-    TStatement(sqlite3* db, const char* sql) {
-        if (Sql().prepare_v2(db, sql, -1, &statement_, nullptr) != SQLITE_OK) {
-            statement_ = nullptr;
-        }
-    }
-    ~TStatement() { Sql().finalize(statement_); }
-    TStatement(const TStatement&) = delete;
-    TStatement& operator=(const TStatement&) = delete;
-
-    bool Valid() const { return statement_ != nullptr; }
-    sqlite3_stmt* operator*() const { return statement_; }
-
-    // The next row: SQLITE_ROW, SQLITE_DONE, or an error.
-    int Step() { return statement_ ? Sql().step(statement_) : SQLITE_ERROR; }
-
-    std::optional<std::string> Text(int column) const {
-        if (Sql().column_type(statement_, column) != SQLITE_TEXT) {
-            return std::nullopt;
-        }
-        const auto* text = Sql().column_text(statement_, column);
-        const int bytes = Sql().column_bytes(statement_, column);
-        if (text == nullptr) {
-            return std::nullopt;
-        }
-        return std::string(reinterpret_cast<const char*>(text), std::size_t(bytes));
-    }
-
-  private:
-    sqlite3_stmt* statement_ = nullptr;
-};
-
 class TReader {
   public:
     ~TReader() {
@@ -116,7 +78,7 @@ class TReader {
             PragmaInteger("PRAGMA user_version") != HelpFormat::Version) {
             return false;
         }
-        TStatement schema(db_, "SELECT type, name, tbl_name, sql FROM sqlite_schema");
+        TSqlStatement schema(db_, "SELECT type, name, tbl_name, sql FROM sqlite_schema");
         int objects = 0;
         int step = SQLITE_ROW;
         while ((step = schema.Step()) == SQLITE_ROW) {
@@ -129,12 +91,12 @@ class TReader {
         if (step != SQLITE_DONE || objects != 1) {
             return false;
         }
-        TStatement count(db_, "SELECT count(*) FROM topic");
+        TSqlStatement count(db_, "SELECT count(*) FROM topic");
         if (count.Step() != SQLITE_ROW || Sql().column_type(*count, 0) != SQLITE_INTEGER ||
             Sql().column_int64(*count, 0) > HelpFormat::MaxTopics) {
             return false;
         }
-        TStatement check(db_, "PRAGMA quick_check(1)");
+        TSqlStatement check(db_, "PRAGMA quick_check(1)");
         return check.Step() == SQLITE_ROW && check.Text(0) == "ok" && check.Step() == SQLITE_DONE;
     }
 
@@ -149,8 +111,8 @@ class TReader {
         if (context == 0 || context > THelpContext(std::numeric_limits<sqlite3_int64>::max())) {
             return topic;
         }
-        TStatement query(db_, "SELECT title, body FROM topic WHERE context = ?1");
-        if (!query.Valid() || Sql().bind_int64(*query, 1, sqlite3_int64(context)) != SQLITE_OK) {
+        TSqlStatement query(db_, "SELECT title, body FROM topic WHERE context = ?1");
+        if (!query.Bind(1, sqlite3_int64(context))) {
             topic.Error = THelpError::NotHelpFile;
             return topic;
         }
@@ -177,7 +139,7 @@ class TReader {
         checks_ = 0;
         deadline_ = Clock::now() + MaxTime;
         std::vector<THelpContext> contexts;
-        TStatement query(db_, "SELECT context FROM topic ORDER BY context");
+        TSqlStatement query(db_, "SELECT context FROM topic ORDER BY context");
         int step = SQLITE_ROW;
         while ((step = query.Step()) == SQLITE_ROW) {
             if (Sql().column_type(*query, 0) != SQLITE_INTEGER ||
@@ -241,7 +203,7 @@ class TReader {
     }
 
     std::optional<sqlite3_int64> PragmaInteger(const char* pragma) {
-        TStatement statement(db_, pragma);
+        TSqlStatement statement(db_, pragma);
         if (statement.Step() != SQLITE_ROW || Sql().column_type(*statement, 0) != SQLITE_INTEGER) {
             return std::nullopt;
         }

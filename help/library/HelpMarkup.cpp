@@ -1,6 +1,8 @@
 #include "HelpMarkup.h"
 
+#include "CleanText.h"
 #include "HelpFormat.h"
+#include "OutsideAddress.h"
 
 #include <algorithm>
 
@@ -70,20 +72,6 @@ std::vector<THelpSpan> ParseSpans(std::string_view text) {
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        const char c = text[i];
-        const char lower = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-        if (lower != prefix[i]) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // The length of a numbered item's mark ("12. "), or 0 if the line has none.
@@ -183,157 +171,6 @@ void AppendSpans(std::string& html, const std::vector<THelpSpan>& spans) {
     }
 }
 
-constexpr std::string_view MailScheme = "mailto:";
-
-// The addresses the program hands to the desktop: web pages and mail.
-constexpr std::string_view OutsideSchemes[] = {"http://", "https://", MailScheme};
-
-// The length of the scheme `address` starts with, if it is one of OutsideSchemes; else 0.
-std::size_t OutsideSchemeLength(std::string_view address) {
-    for (const std::string_view scheme : OutsideSchemes) {
-        if (StartsWithNoCase(address, scheme)) {
-            return scheme.size();
-        }
-    }
-    return 0;
-}
-
-bool IsAsciiLetterOrDigit(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
-bool IsControl(char c) {
-    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-}
-
-int HexDigit(char c) {
-    return c >= '0' && c <= '9'   ? c - '0'
-           : c >= 'a' && c <= 'f' ? c - 'a' + 10
-           : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                  : -1;
-}
-
-// The byte the percent-escape at `text[at]` stands for, or -1 if it is broken.
-int EscapedByte(std::string_view text, std::size_t at) {
-    if (at + 2 >= text.size()) {
-        return -1;
-    }
-    const int high = HexDigit(text[at + 1]), low = HexDigit(text[at + 2]);
-    return high < 0 || low < 0 ? -1 : high * 16 + low;
-}
-
-// Whether a mail link's recipient, once decoded, is one address: a local part and a
-// domain around its one "@", of the characters an address is written with, where a
-// percent-escape may stand only for a letter, a digit or one of "-._~".
-TAddressFault RecipientFault(std::string_view recipient) {
-    std::string decoded;
-    for (std::size_t at = 0; at < recipient.size(); ++at) {
-        char c = recipient[at];
-        if (c == '%') {
-            const int byte = EscapedByte(recipient, at);
-            if (byte < 0) {
-                return TAddressFault::ReservedEscape;
-            }
-            c = char(byte);
-            at += 2;
-            if (IsControl(c)) {
-                return TAddressFault::ControlCharacter;
-            }
-            if (!IsAsciiLetterOrDigit(c) && c != '-' && c != '.' && c != '_' && c != '~') {
-                return TAddressFault::ReservedEscape;
-            }
-        } else if (IsControl(c)) {
-            return TAddressFault::ControlCharacter;
-        } else if (!IsAsciiLetterOrDigit(c) && c != '@' &&
-                   std::string_view(".!$'*+-/=^_{|}~").find(c) == std::string_view::npos) {
-            return TAddressFault::NotOneAddress; // a separator, or no character of an address
-        }
-        decoded += c;
-    }
-    const auto at = decoded.find('@');
-    if (at == std::string::npos || at == 0 || at + 1 == decoded.size() ||
-        decoded.find('@', at + 1) != std::string::npos) {
-        return TAddressFault::NotOneAddress;
-    }
-    const std::string_view domain = std::string_view(decoded).substr(at + 1);
-    const bool hostName = std::all_of(domain.begin(), domain.end(), [](char c) {
-        return IsAsciiLetterOrDigit(c) || c == '-' || c == '.';
-    });
-    return hostName ? TAddressFault::None : TAddressFault::NotOneAddress;
-}
-
-// Whether a mail link's subject is one line of text once decoded: no control character,
-// no second "?" and no further field.
-TAddressFault SubjectFault(std::string_view subject) {
-    std::string decoded;
-    for (std::size_t at = 0; at < subject.size(); ++at) {
-        char c = subject[at];
-        if (c == '?') {
-            return TAddressFault::SubjectQuestionMark;
-        }
-        if (c == '&' || c == '#') {
-            return TAddressFault::NotOneAddress; // a field or a fragment besides the subject
-        }
-        if (c == '%') {
-            const int byte = EscapedByte(subject, at);
-            if (byte < 0) {
-                return TAddressFault::ReservedEscape;
-            }
-            c = char(byte);
-            at += 2;
-        }
-        decoded += c;
-    }
-    return IsCleanHelpText(decoded, false) ? TAddressFault::None : TAddressFault::ControlCharacter;
-}
-
-// A mail link's first recipient: what follows the scheme up to its fields ("?"), its
-// fragment ("#") or a second recipient (",", also as "%2C").
-std::string_view MailRecipient(std::string_view address) {
-    std::string_view recipient = address.substr(0, address.find_first_of("?#,"));
-    for (std::size_t at = 0; at + 3 <= recipient.size(); ++at) {
-        if (StartsWithNoCase(recipient.substr(at), "%2c")) {
-            return recipient.substr(0, at);
-        }
-    }
-    return recipient;
-}
-
-// The value of a mail link's first "subject" field, or empty.
-std::string_view MailSubject(std::string_view address) {
-    const auto fields = address.find('?');
-    if (fields == std::string_view::npos) {
-        return {};
-    }
-    std::string_view rest = address.substr(fields + 1);
-    rest = rest.substr(0, rest.find('#'));
-    while (!rest.empty()) {
-        const std::string_view field = rest.substr(0, rest.find('&'));
-        if (StartsWithNoCase(field, "subject=")) {
-            return field.substr(8);
-        }
-        rest.remove_prefix(std::min(rest.size(), field.size() + 1));
-    }
-    return {};
-}
-
-// The length of the UTF-8 sequence that starts with byte `lead`, or 0 if none does.
-int SequenceLength(unsigned char lead) {
-    if (lead < 0x80) {
-        return 1;
-    }
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        return 2;
-    }
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        return 3;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        return 4;
-    }
-    return 0;
-}
-
 } // namespace
 
 std::string_view Trim(std::string_view text) {
@@ -376,7 +213,7 @@ THelpTarget ClassifyHelpTarget(std::string_view target) {
     const bool printable = std::all_of(rest.begin(), rest.end(), [](char c) {
         return c > ' ' && c < 0x7F && c != '"' && c != '<' && c != '>' && c != '\\' && c != '`';
     });
-    const bool mail = StartsWithNoCase(target, MailScheme);
+    const bool mail = IsMailAddress(target);
     if (prefix == 0 || rest.empty() || !printable || (mail && MailRecipient(rest).empty())) {
         return {};
     }
@@ -387,7 +224,7 @@ std::string HelpLinkAddress(std::string_view target) {
     if (ClassifyHelpTarget(target).Kind != THelpTargetKind::Outside) {
         return {};
     }
-    if (!StartsWithNoCase(target, MailScheme)) {
+    if (!IsMailAddress(target)) {
         return std::string(target);
     }
     const std::string_view address = target.substr(MailScheme.size());
@@ -397,46 +234,6 @@ std::string HelpLinkAddress(std::string_view target) {
         mail += subject;
     }
     return mail;
-}
-
-TAddressFault OutsideAddressFault(std::string_view address) {
-    const std::size_t prefix = OutsideSchemeLength(address);
-    if (prefix == 0 || prefix == address.size()) {
-        return TAddressFault::NotWebOrMail;
-    }
-    if (!StartsWithNoCase(address, MailScheme)) {
-        return TAddressFault::None;
-    }
-    const std::string_view rest = address.substr(prefix);
-    const auto fields = rest.find('?');
-    if (const TAddressFault fault = RecipientFault(rest.substr(0, fields));
-        fault != TAddressFault::None || fields == std::string_view::npos) {
-        return fault;
-    }
-    constexpr std::string_view Subject = "subject=";
-    const std::string_view field = rest.substr(fields + 1);
-    if (!StartsWithNoCase(field, Subject)) {
-        return TAddressFault::NotOneAddress;
-    }
-    return SubjectFault(field.substr(Subject.size()));
-}
-
-std::string DescribeAddressFault(TAddressFault fault) {
-    switch (fault) {
-    case TAddressFault::None:
-        break;
-    case TAddressFault::NotWebOrMail:
-        return "neither a web nor a mail address";
-    case TAddressFault::NotOneAddress:
-        return "not one mail address with at most a subject";
-    case TAddressFault::ReservedEscape:
-        return "a percent-escape in the address stands for a reserved character";
-    case TAddressFault::ControlCharacter:
-        return "a control character in the address or the subject";
-    case TAddressFault::SubjectQuestionMark:
-        return "a second \"?\" in the subject";
-    }
-    return {};
 }
 
 std::string HelpBoundExceeded(std::string_view body) {
@@ -477,14 +274,14 @@ std::string HelpTopicFault(std::string_view title, std::string_view body) {
     if (title.size() > std::size_t(MaxTitleBytes)) {
         return "the title is too long: more than " + std::to_string(MaxTitleBytes) + " bytes";
     }
-    if (!IsCleanHelpText(title, false)) {
+    if (!IsCleanText(title, false)) {
         return "the title is not one line of clean UTF-8 text: a tab, a line break or another "
                "control character is not allowed in it";
     }
     if (body.size() > std::size_t(MaxBodyBytes)) {
         return "the text is longer than " + std::to_string(MaxBodyBytes) + " bytes";
     }
-    if (!IsCleanHelpText(body, true)) {
+    if (!IsCleanText(body, true)) {
         return "the text is not clean UTF-8 text";
     }
     return HelpBoundExceeded(body);
@@ -517,38 +314,4 @@ std::string RenderHelpHtml(std::string_view title, std::string_view body) {
         html += std::string("</") + list + ">\n";
     }
     return html;
-}
-
-bool IsCleanHelpText(std::string_view text, bool multiline) {
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[at]);
-        const int length = SequenceLength(lead);
-        if (length == 0 || at + std::size_t(length) > text.size()) {
-            return false;
-        }
-        if (length == 1) {
-            const bool control = lead < 0x20 || lead == 0x7F;
-            const bool allowed = multiline && (lead == '\n' || lead == '\t' || lead == '\r');
-            if (control && !allowed) {
-                return false;
-            }
-        }
-        std::uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
-        for (int i = 1; i < length; ++i) {
-            const auto next = static_cast<unsigned char>(text[at + std::size_t(i)]);
-            if ((next & 0xC0) != 0x80) {
-                return false;
-            }
-            code = (code << 6) | (next & 0x3F);
-        }
-        const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-        const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-        const bool c1Control = code >= 0x80 && code <= 0x9F;
-        if (overlong || surrogate || code > 0x10FFFF || c1Control) {
-            return false;
-        }
-        at += std::size_t(length);
-    }
-    return true;
 }

@@ -56,25 +56,6 @@ THelpTarget ClassifyHelpTarget(std::string_view target);
 // a mail link could attach files or add recipients. Empty for any other target.
 std::string HelpLinkAddress(std::string_view target);
 
-// Why an address may not be handed to the desktop. A web address (http, https) may be;
-// a mail address only as "mailto:", one recipient that is one address once decoded, and
-// at most a subject field: anything else is refused, not repaired.
-enum class TAddressFault {
-    None,
-    NotWebOrMail,        // another scheme, or nothing after it
-    NotOneAddress,       // no "@" or more than one, a separator, a character no address
-                         // has, or fields besides the subject
-    ReservedEscape,      // a percent-escape in the recipient for anything but a letter, a
-                         // digit or "-._~" (such as "%3F", "%3B", "%25"), or a broken one
-    ControlCharacter,    // a control character in the recipient or the subject, written
-                         // or percent-escaped
-    SubjectQuestionMark, // a second "?", inside the subject
-};
-TAddressFault OutsideAddressFault(std::string_view address);
-
-// The fault in words, for the build tool's messages; empty for None.
-std::string DescribeAddressFault(TAddressFault fault);
-
 // Which bound of HelpFormat.h a topic's body exceeds, in words; empty if it keeps
 // within them all.
 std::string HelpBoundExceeded(std::string_view body);
@@ -86,7 +67,3 @@ std::string HelpTopicFault(std::string_view title, std::string_view body);
 
 // The page the viewer shows for a topic: its title as a heading, then its body.
 std::string RenderHelpHtml(std::string_view title, std::string_view body);
-
-// Whether text is well-formed UTF-8 free of control characters; line breaks and tabs
-// are allowed only when multiline is set.
-bool IsCleanHelpText(std::string_view text, bool multiline);

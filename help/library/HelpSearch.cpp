@@ -8,38 +8,6 @@
 
 namespace {
 
-const TSqlite& Sql() {
-    return *LoadSqlite();
-}
-
-// A prepared statement, finalized when it goes.
-class TQuery {
-  public:
-    TQuery(sqlite3* db, const char* sql) {
-        if (Sql().prepare_v2(db, sql, -1, &statement_, nullptr) != SQLITE_OK) {
-            statement_ = nullptr;
-        }
-    }
-    ~TQuery() { Sql().finalize(statement_); }
-    TQuery(const TQuery&) = delete;
-    TQuery& operator=(const TQuery&) = delete;
-
-    sqlite3_stmt* operator*() const { return statement_; }
-    bool Bind(int index, const QString& text) {
-        const QByteArray bytes = text.toUtf8();
-        return statement_ != nullptr &&
-               Sql().bind_text(statement_, index, bytes.constData(), int(bytes.size()),
-                               SQLITE_TRANSIENT) == SQLITE_OK;
-    }
-    bool Bind(int index, sqlite3_int64 value) {
-        return statement_ != nullptr && Sql().bind_int64(statement_, index, value) == SQLITE_OK;
-    }
-    int Step() { return statement_ ? Sql().step(statement_) : SQLITE_ERROR; }
-
-  private:
-    sqlite3_stmt* statement_ = nullptr;
-};
-
 // The words as FTS5 takes them: each quoted (it holds only letters and digits) and
 // matching as a prefix, all of them required.
 QString MatchExpression(const QStringList& words) {
@@ -134,11 +102,12 @@ THelpSearch::THelpSearch(std::vector<THelpPage> pages) : pages_(std::move(pages)
                    nullptr, nullptr, nullptr) != SQLITE_OK) {
         return;
     }
-    TQuery insert(index->db, "INSERT INTO page(rowid, title, text) VALUES (?1, ?2, ?3)");
+    TSqlStatement insert(index->db, "INSERT INTO page(rowid, title, text) VALUES (?1, ?2, ?3)");
     for (std::size_t page = 0; page < pages_.size(); ++page) {
         if (!insert.Bind(1, sqlite3_int64(page)) ||
-            !insert.Bind(2, FoldForFinding(pages_[page].Title)) ||
-            !insert.Bind(3, FoldForFinding(pages_[page].Text)) || insert.Step() != SQLITE_DONE) {
+            !insert.Bind(2, FoldForFinding(pages_[page].Title).toStdString()) ||
+            !insert.Bind(3, FoldForFinding(pages_[page].Text).toStdString()) ||
+            insert.Step() != SQLITE_DONE) {
             return;
         }
         Sql().reset(*insert);
@@ -159,9 +128,9 @@ std::vector<THelpFound> THelpSearch::Find(const QString& query) const {
         return found;
     }
     // A word in the title counts for more than one in the text.
-    TQuery search(index_->db, "SELECT rowid FROM page WHERE page MATCH ?1 "
-                              "ORDER BY bm25(page, 4.0, 1.0), rowid");
-    if (!search.Bind(1, MatchExpression(words))) {
+    TSqlStatement search(index_->db, "SELECT rowid FROM page WHERE page MATCH ?1 "
+                                     "ORDER BY bm25(page, 4.0, 1.0), rowid");
+    if (!search.Bind(1, MatchExpression(words).toStdString())) {
         return found;
     }
     while (search.Step() == SQLITE_ROW) {

@@ -5,18 +5,17 @@
 #include "HelpFindBar.h"
 #include "HelpMarkup.h"
 #include "HelpSearchBox.h"
-#include "HelpViewerAccessibility.h"
+#include "HelpViewerTools.h"
+#include "OutsideAddress.h"
 #include "UndrawnCaret.h"
 #include "WindowHints.h"
-#include "WindowName.h"
+#include "WindowPlacement.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMainWindow>
-#include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -30,40 +29,6 @@
 #include <algorithm>
 
 namespace {
-
-QPointer<THelpViewer>& Viewer() {
-    static QPointer<THelpViewer> viewer;
-    return viewer;
-}
-
-// The viewer made ahead of the first topic (PrepareHelpViewer), until it is asked for,
-// and the typeface it was made in.
-struct TPrepared {
-    QPointer<THelpViewer> Viewer;
-    QFont Face;
-};
-
-TPrepared& Prepared() {
-    static TPrepared prepared;
-    return prepared;
-}
-
-// The viewer's text shows in the program's typeface, at the desktop's size.
-QFont ViewerFace(const QWidget* owner) {
-    QFont face = QApplication::font();
-    if (owner != nullptr) {
-        face.setFamilies(owner->window()->font().families());
-    }
-    return face;
-}
-
-THelpViewer* MakeViewer(const QFont& face) {
-    // The window belongs to no other: it goes when the application does. Asked for once,
-    // however often a viewer is made again after one was closed or given way.
-    static const bool closedAtExit = (qAddPostRoutine(CloseHelpViewer), true);
-    Q_UNUSED(closedAtExit);
-    return new THelpViewer(face);
-}
 
 QStringList& FoldersOverride() {
     static QStringList folders;
@@ -105,21 +70,6 @@ QString RefusedBecause(const QString& address) {
     return QStringLiteral("Ссылка не открывается: в ней не один адрес почты");
 }
 
-// The viewer's frame is not known before it shows; the owner's is the best guess, both
-// being framed by the same window manager.
-QMargins GuessedFrame(QWidget* owner, const QScreen* screen) {
-    QMargins frame;
-    if (owner && owner->window()->windowHandle()) {
-        frame = owner->window()->windowHandle()->frameMargins();
-        // Scaled, the margins and the window's size each lose a part of a logical pixel
-        // in the rounding: allow a pixel more for each.
-        if (screen->devicePixelRatio() > 1.0 && !frame.isNull()) {
-            frame += QMargins(2, 2, 2, 2);
-        }
-    }
-    return frame;
-}
-
 // Moves the text's caret to the start of the next heading after it (or the last one
 // before it), the topic's title included, and scrolls it into view; at the last (or
 // first) heading it stays.
@@ -146,78 +96,6 @@ void MoveToHeading(QTextBrowser* browser, bool next) {
     }
 }
 
-constexpr int kGap = 8; // between the viewer and the window it stands beside
-
-// Puts `outer` beside `main` on the side of `area` with room for it, narrowed to that
-// room but no narrower than `narrowest`, level with `main`'s top. Returns false where
-// neither side has room.
-bool PutBeside(QRect& outer, const QRect& main, const QRect& area, int narrowest) {
-    const int right = area.right() - (main.right() + kGap);
-    const int left = main.left() - kGap - area.left();
-    if (std::max(right, left) < narrowest) {
-        return false;
-    }
-    const bool onRight = right >= outer.width() || right >= left;
-    outer.setWidth(std::min(outer.width(), onRight ? right : left));
-    outer.moveTo(onRight ? main.right() + 1 + kGap : main.left() - kGap - outer.width(),
-                 main.top());
-    return true;
-}
-
-// Where neither side of the main window has room for the viewer but the work area is
-// wide enough for both, moves the main window (`frame` on the screen) away from the side
-// with more room, as far as the viewer's width `wanted` asks and the area allows.
-// Returns whether it moved it; `frame` is then its new place.
-bool MakeRoomBeside(QWidget* main, QRect& frame, const QRect& area, int wanted, int narrowest) {
-    const int room = area.width() - frame.width() - kGap;
-    if (room < narrowest) {
-        return false;
-    }
-    const int rightRoom = area.right() - (frame.right() + kGap);
-    const int leftRoom = frame.left() - kGap - area.left();
-    const int shift = std::min(wanted, room) - std::max(rightRoom, leftRoom);
-    const int left = rightRoom >= leftRoom ? frame.left() - shift : frame.left() + shift;
-    const QPoint to(std::clamp(left, area.left(), area.right() + 1 - frame.width()),
-                    std::clamp(frame.top(), area.top(), area.bottom() + 1 - frame.height()));
-    main->move(to);
-    frame.moveTopLeft(to);
-    return true;
-}
-
-// How much of the main window, from the top of its frame, is to stay in sight: down to
-// the first control on the area it draws in itself (the figures above the messages),
-// or the whole window where it has no such area.
-int KeptInSight(QWidget* main, const QRect& frame) {
-    auto* window = qobject_cast<QMainWindow*>(main);
-    if (!window || !window->centralWidget()) {
-        return frame.height();
-    }
-    QWidget* central = window->centralWidget();
-    int drawn = central->height();
-    for (const QWidget* control : central->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (!control->isHidden()) {
-            drawn = std::min(drawn, control->y());
-        }
-    }
-    return main->geometry().top() - frame.top() + central->mapTo(window, QPoint(0, drawn)).y();
-}
-
-// Where the work area is too narrow for both windows side by side: below the part of
-// the main window that is to stay in sight, as tall as the room there lets it be, if
-// that room is enough for a useful viewer; else as low as the area lets it stand.
-void PutBelowTop(QRect& outer, const QRect& main, const QRect& area, int kept) {
-    constexpr int shortest = 200;
-    const int top = main.top() + kept + kGap;
-    const int room = area.bottom() + 1 - top;
-    outer.moveLeft(main.left() + (main.width() - outer.width()) / 2);
-    if (room >= std::min(outer.height(), shortest)) {
-        outer.setHeight(std::min(outer.height(), room));
-        outer.moveTop(top);
-    } else {
-        outer.moveTop(area.bottom() + 1 - outer.height());
-    }
-}
-
 } // namespace
 
 // A text view that shows only what it is given: images, style sheets and anything
@@ -225,10 +103,10 @@ void PutBelowTop(QRect& outer, const QRect& main, const QRect& area, int kept) {
 // class name tells the screen reader's side that it holds a help topic. Alt+Down and
 // Alt+Up move its caret from heading to heading; being Down and Up, a screen reader
 // reads the line the caret lands on, as it does for a line.
-class THelpBrowser : public QTextBrowser {
+class THelpBrowser : public TUndrawnCaretBox<QTextBrowser> {
     Q_OBJECT
   public:
-    using QTextBrowser::QTextBrowser;
+    using TUndrawnCaretBox::TUndrawnCaretBox;
     QVariant loadResource(int, const QUrl&) override { return {}; }
 
   protected:
@@ -242,22 +120,6 @@ class THelpBrowser : public QTextBrowser {
         }
         QTextBrowser::keyPressEvent(event);
     }
-
-    // Its caret is not drawn.
-    bool event(QEvent* event) override {
-        const bool handled = QTextBrowser::event(event);
-        if (ShowsCaretAfter(event)) {
-            HideCaret(this);
-        }
-        return handled;
-    }
-    bool viewportEvent(QEvent* event) override {
-        const bool handled = QTextBrowser::viewportEvent(event);
-        if (ShowsCaretAfter(event)) {
-            HideCaret(this);
-        }
-        return handled;
-    }
 };
 
 // The font holder lasts until the text box is made: it is made in the viewer's font.
@@ -265,7 +127,6 @@ THelpViewer::THelpViewer(const QFont& face)
     : QWidget(nullptr, Qt::Window), browser_((TApplicationFontAs(face), new THelpBrowser(this))),
       back_(new QToolButton(this)), forward_(new QToolButton(this)),
       linkTarget_(new QLabel(browser_)) {
-    InstallHelpViewerAccessibility();
     setObjectName(QStringLiteral("HelpViewer"));
     setFont(face);
     setWindowTitle(QStringLiteral("Справка"));
@@ -471,33 +332,18 @@ void THelpViewer::PlaceBeside(QWidget* owner) {
         return;
     }
     const QRect area = screen->availableGeometry();
-    const QMargins frame = GuessedFrame(owner, screen);
+    const QMargins frame = FrameLike(owner, screen);
     const QSize largest = area.size().shrunkBy(frame);
     resize(std::min(width(), largest.width()), std::min(height(), largest.height()));
     if (!CanPlaceWindows()) {
         return; // the compositor places it, from where the program's windows are
     }
-    QRect outer(QPoint(), size().grownBy(frame));
+    const QSize outer = size().grownBy(frame);
     const int narrowest = std::min(outer.width(), Narrowest() + frame.left() + frame.right());
-    if (owner && owner->isVisible()) {
-        QWidget* main = owner->window();
-        QRect mainFrame = FrameOnScreen(main);
-        if (!PutBeside(outer, mainFrame, area, narrowest)) {
-            if (MakeRoomBeside(main, mainFrame, area, outer.width(), narrowest)) {
-                PutBeside(outer, mainFrame, area, narrowest);
-            } else {
-                PutBelowTop(outer, mainFrame, area, KeptInSight(main, mainFrame));
-            }
-        }
-    } else {
-        outer.moveCenter(area.center());
-    }
-    outer.moveLeft(std::max(area.left(), std::min(outer.left(), area.right() + 1 - outer.width())));
-    outer.moveTop(std::max(area.top(), std::min(outer.top(), area.bottom() + 1 - outer.height())));
-    setGeometry(outer.marginsRemoved(frame));
-    guessedFrame_ = frame;
+    setGeometry(
+        KeptInside(::PlaceBeside(outer, owner, area, narrowest), area).marginsRemoved(frame));
+    guessedFrame_.Guess(frame);
     placeArea_ = area;
-    framePending_ = true;
 }
 
 int THelpViewer::Narrowest() const {
@@ -505,37 +351,140 @@ int THelpViewer::Narrowest() const {
 }
 
 void THelpViewer::KeepInsideOnceFramed() {
-    if (framePending_ && windowHandle()) {
+    if (guessedFrame_.Pending() && windowHandle()) {
         windowHandle()->installEventFilter(this);
     }
 }
 
 bool THelpViewer::eventFilter(QObject* watched, QEvent* event) {
-    // The frame's margins are known by the time the framed window is exposed or moved;
-    // while the window manager reparents it, only a frame on every side counts.
-    if (framePending_ && watched == windowHandle() &&
-        (event->type() == QEvent::Expose || event->type() == QEvent::Move)) {
-        const QMargins frame = windowHandle()->frameMargins();
-        const auto sane = [](int side) { return side >= 0 && side < 200; };
-        if (!frame.isNull() && sane(frame.left()) && sane(frame.top()) && sane(frame.right()) &&
-            sane(frame.bottom())) {
-            framePending_ = false;
+    if (watched == windowHandle() && guessedFrame_.Pending()) {
+        const std::optional<QMargins> frame =
+            guessedFrame_.Corrected(windowHandle(), watched, event);
+        if (!guessedFrame_.Pending()) {
             watched->removeEventFilter(this);
-            if (frame != guessedFrame_) {
-                QRect outer = geometry().marginsAdded(frame);
-                outer.setWidth(std::min(outer.width(), placeArea_.width()));
-                outer.setHeight(std::min(outer.height(), placeArea_.height()));
-                outer.moveLeft(std::clamp(outer.left(), placeArea_.left(),
-                                          placeArea_.right() + 1 - outer.width()));
-                outer.moveTop(std::clamp(outer.top(), placeArea_.top(),
-                                         placeArea_.bottom() + 1 - outer.height()));
-                if (outer.marginsRemoved(frame) != geometry()) {
-                    setGeometry(outer.marginsRemoved(frame));
-                }
+        }
+        if (frame) {
+            const QRect outer = KeptInside(geometry().marginsAdded(*frame), placeArea_);
+            if (outer.marginsRemoved(*frame) != geometry()) {
+                setGeometry(outer.marginsRemoved(*frame));
             }
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void THelpViewer::MakeContentsAndSearch(QBoxLayout* buttons) {
+    // A button that shows its action's text, at `index` in the row of buttons.
+    const auto addButton = [this, buttons](QAction* action, int index) {
+        auto* button = new QToolButton(this);
+        button->setDefaultAction(action);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setAutoRaise(true);
+        buttons->insertWidget(index, button);
+        return button;
+    };
+    auto* showContents = new QAction(HelpContentsTitle(), this);
+    showContents->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Home));
+    showContents->setToolTip(QStringLiteral("Содержание (Alt+Home)"));
+    connect(showContents, &QAction::triggered, this, &THelpViewer::ShowContents);
+    contents_ = addButton(showContents, 2);
+
+    auto* print = new QAction(QStringLiteral("Печать"), this);
+    print->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    print->setToolTip(QStringLiteral("Напечатать раздел (Ctrl+P)"));
+    connect(print, &QAction::triggered, this, &THelpViewer::Print);
+    print_ = addButton(print, 3);
+
+    // The list of results goes between the buttons and the text.
+    auto* layout = qobject_cast<QBoxLayout*>(this->layout());
+    searchBox_ = new THelpSearchBox(this, layout, 1, [this] { return Pages(); });
+    buttons->addWidget(searchBox_, 1);
+    connect(searchBox_, &THelpSearchBox::TopicChosen, this, &THelpViewer::OpenFound);
+
+    setTabOrder(back_, forward_);
+    setTabOrder(forward_, contents_);
+    setTabOrder(contents_, print_);
+    setTabOrder(print_, searchBox_);
+    setTabOrder(searchBox_, browser_);
+}
+
+void THelpViewer::ShowContents() {
+    if (current_ < history_.size()) {
+        Visit(TPlace{history_[current_].Name, 0, 0, true});
+    }
+}
+
+bool THelpViewer::ShowingContents() const {
+    return current_ < history_.size() && history_[current_].Contents;
+}
+
+void THelpViewer::ShowContentsPage(const QString& path) {
+    shown_ = THelpTopic{book_.Check(path), 0, {}, {}};
+    if (shown_.Error != THelpError::None) {
+        return;
+    }
+    shown_.Title = HelpContentsTitle();
+    browser_->setHtml(HelpContentsHtml(book_, path));
+}
+
+void THelpViewer::OpenFindBar() {
+    if (findBar_ == nullptr) {
+        findBar_ = new THelpFindBar(browser_, this);
+        layout()->addWidget(findBar_);
+        setTabOrder(browser_, findBar_->Field());
+    }
+    findBar_->Open();
+}
+
+void THelpViewer::FindNext(bool forward) {
+    if (findBar_ == nullptr || findBar_->Field()->text().isEmpty()) {
+        OpenFindBar();
+        return;
+    }
+    findBar_->show();
+    if (forward) {
+        findBar_->Next();
+    } else {
+        findBar_->Previous();
+    }
+}
+
+void THelpViewer::Escape() {
+    if (findBar_ != nullptr && findBar_->isVisible()) {
+        findBar_->Close();
+    } else if (searchBox_->ResultsShown()) {
+        searchBox_->HideResults();
+        browser_->setFocus(Qt::OtherFocusReason);
+    } else {
+        close();
+    }
+}
+
+std::vector<THelpPage> THelpViewer::Pages() {
+    return HelpPages(book_, path_);
+}
+
+void THelpViewer::OpenFound(THelpContext context, const QString& word) {
+    if (current_ < history_.size() && Open(history_[current_].Name, context)) {
+        SelectWord(word);
+    }
+}
+
+void THelpViewer::SelectWord(const QString& word) {
+    const int at = FindWordStart(browser_->toPlainText(), word);
+    if (at < 0) {
+        return;
+    }
+    // The place kept for the topic gives way to the word's.
+    pendingScroll_ = -1;
+    SelectWordAt(browser_, at);
+}
+
+void THelpViewer::Print() {
+    if (shown_.Error != THelpError::None) {
+        return;
+    }
+    PrintHelpPage(this, browser_->document(), windowTitle());
 }
 
 bool THelpViewer::Show(const TPlace& place) {
@@ -603,59 +552,6 @@ QString THelpViewer::ErrorText(const THelpTopic& topic, const QString& name,
 void THelpViewer::UpdateButtons() {
     back_->defaultAction()->setEnabled(CanGoBack());
     forward_->defaultAction()->setEnabled(CanGoForward());
-}
-
-bool ShowHelpTopic(QWidget* owner, const QString& file, THelpContext context) {
-    if (!Viewer()) {
-        const QFont face = ViewerFace(owner);
-        TPrepared& prepared = Prepared();
-        if (prepared.Viewer && prepared.Face == face) {
-            Viewer() = prepared.Viewer;
-        } else {
-            delete prepared.Viewer.data();
-            Viewer() = MakeViewer(face);
-        }
-        prepared.Viewer = nullptr;
-    }
-    THelpViewer* viewer = Viewer();
-    // The text is laid out once, at the width it is shown at: the window is placed and
-    // sized, and its controls are given their sizes, before the topic goes in.
-    viewer->PlaceBeside(owner);
-    viewer->layout()->activate();
-    const bool shown = viewer->Open(file, context);
-    viewer->setWindowState(viewer->windowState() & ~Qt::WindowMinimized);
-    FloatAtItsSize(viewer);
-    viewer->show();
-    viewer->KeepInsideOnceFramed();
-    KeepWindowNameInUtf8(viewer->windowHandle());
-    viewer->raise();
-    viewer->activateWindow();
-    return shown;
-}
-
-void PrepareHelpViewer(QWidget* owner) {
-    PrepareHelpReading();
-    TPrepared& prepared = Prepared();
-    if (Viewer() || prepared.Viewer) {
-        return;
-    }
-    prepared.Face = ViewerFace(owner);
-    prepared.Viewer = MakeViewer(prepared.Face);
-    // Styled and laid out as it will be shown: only the topic and the window are left.
-    prepared.Viewer->ensurePolished();
-    for (QWidget* part : prepared.Viewer->findChildren<QWidget*>()) {
-        part->ensurePolished();
-    }
-    prepared.Viewer->layout()->activate();
-}
-
-THelpViewer* HelpViewerWindow() {
-    return Viewer();
-}
-
-void CloseHelpViewer() {
-    delete Viewer().data();
-    delete Prepared().Viewer.data();
 }
 
 void SetHelpFolders(const QStringList& folders) {

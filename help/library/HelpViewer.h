@@ -2,6 +2,7 @@
 #pragma once
 
 #include "HelpFile.h"
+#include "WindowPlacement.h"
 
 #include <QApplication>
 #include <QFont>
@@ -18,11 +19,6 @@ class QUrl;
 class THelpFindBar;
 class THelpSearchBox;
 struct THelpPage;
-
-// Shows topic `context` of the help file `file` (a bare name, looked for beside the
-// program and in its data directory), in the one viewer window. Returns whether the
-// topic could be shown.
-bool ShowHelpTopic(QWidget* owner, const QString& file, THelpContext context);
 
 // The viewer window: the topic's title and text, links between topics, and back and
 // forward through the topics shown, each time to the place in the topic where the
@@ -157,23 +153,11 @@ class THelpViewer : public QWidget {
     THelpBook book_; // the help file shown, kept open
     QString path_;   // where it was found
     bool placed_ = false;
-    bool framePending_ = false; // placed with a guessed frame, the real one not yet known
-    QMargins guessedFrame_;
-    QRect placeArea_; // the screen's available area it was placed in
+    TGuessedFrame guessedFrame_; // placed with it, until the real frame is known
+    QRect placeArea_;            // the screen's available area it was placed in
     int zoom_ = 0;
     int pendingScroll_ = -1; // to restore once the topic's text is laid out
 };
-
-// Makes ready, while the program is idle, what the first topic of `owner`'s help needs:
-// SQLite is loaded and the viewer window made, hidden, in `owner`'s typeface, so that
-// the first topic opens as fast as later ones. Does nothing once the viewer exists.
-void PrepareHelpViewer(QWidget* owner);
-
-// The viewer window, or nullptr before the first topic was asked for.
-THelpViewer* HelpViewerWindow();
-
-// Closes the viewer window and forgets its history.
-void CloseHelpViewer();
 
 // Looks for help files in `folders` instead of beside the program (for tests); an
 // empty list restores the usual folders.

@@ -1,7 +1,9 @@
 #include "HelpWriter.h"
 
+#include "CleanText.h"
 #include "HelpFormat.h"
 #include "HelpMarkup.h"
+#include "OutsideAddress.h"
 #include "Sqlite.h"
 
 #include <fstream>
@@ -78,7 +80,7 @@ THelpSource ParseHelpSource(std::string_view text, std::int64_t context,
     }
     std::string clean(text);
     std::erase(clean, '\r');
-    if (!IsCleanHelpText(clean, true)) {
+    if (!IsCleanText(clean, true)) {
         throw THelpWriteError(origin + ": not clean UTF-8 text");
     }
     THelpSource topic{context, {}, {}, origin};

@@ -45,3 +45,43 @@ const TSqlite* LoadSqlite() {
     }();
     return loaded;
 }
+
+const TSqlite& Sql() {
+    return *LoadSqlite();
+}
+
+TSqlStatement::TSqlStatement(sqlite3* db, const char* sql) {
+    if (Sql().prepare_v2(db, sql, -1, &statement_, nullptr) != SQLITE_OK) {
+        statement_ = nullptr;
+    }
+}
+
+TSqlStatement::~TSqlStatement() {
+    Sql().finalize(statement_);
+}
+
+bool TSqlStatement::Bind(int index, std::string_view text) {
+    return statement_ != nullptr &&
+           Sql().bind_text(statement_, index, text.data(), int(text.size()), SQLITE_TRANSIENT) ==
+               SQLITE_OK;
+}
+
+bool TSqlStatement::Bind(int index, sqlite3_int64 value) {
+    return statement_ != nullptr && Sql().bind_int64(statement_, index, value) == SQLITE_OK;
+}
+
+int TSqlStatement::Step() {
+    return statement_ ? Sql().step(statement_) : SQLITE_ERROR;
+}
+
+std::optional<std::string> TSqlStatement::Text(int column) const {
+    if (Sql().column_type(statement_, column) != SQLITE_TEXT) {
+        return std::nullopt;
+    }
+    const auto* text = Sql().column_text(statement_, column);
+    const int bytes = Sql().column_bytes(statement_, column);
+    if (text == nullptr) {
+        return std::nullopt;
+    }
+    return std::string(reinterpret_cast<const char*>(text), std::size_t(bytes));
+}

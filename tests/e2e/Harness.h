@@ -48,6 +48,27 @@ bool WaitUntilSeen(const std::function<Seen()>& look,
     return met;
 }
 
+// The first of the windows `windows` lists that `match` takes, waited for until
+// `timeout`: the one wait of the X server's, Weston's and sway's lists of windows.
+template <typename Window>
+std::optional<Window> WaitForMatch(const std::function<std::vector<Window>()>& windows,
+                                   const std::function<bool(const Window&)>& match,
+                                   Milliseconds timeout) {
+    std::optional<Window> found;
+    WaitUntil(
+        [&] {
+            for (Window& window : windows()) {
+                if (match(window)) {
+                    found = std::move(window);
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeout);
+    return found;
+}
+
 // --- Geometry and pixels ----------------------------------------------------------------
 
 struct Point {

@@ -65,22 +65,44 @@ ProgramHomeEnvironment(const std::filesystem::path& home) {
             {"XDG_DATA_HOME", (home / "data").string()}};
 }
 
-OrvennaSession::OrvennaSession(const LaunchOptions& options)
-    : temporary_(std::make_unique<TemporaryDirectory>()), home_(temporary_->Path() / "home") {
+ProgramHome::ProgramHome() : home_(temporary_.Path() / "home") {
     for (const char* folder : {"", "config", "cache", "data", "runtime"}) {
         std::filesystem::create_directories(home_ / folder);
     }
     std::filesystem::permissions(home_ / "runtime", std::filesystem::perms::owner_all);
+}
 
+bool ReportIfFailed(const std::function<Image()>& screen,
+                    const std::function<std::string()>& diagnostics) {
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    if (!test || !testing::Test::HasFailure()) {
+        return false;
+    }
+    const std::string name = std::string(test->test_suite_name()) + "." + test->name();
+    std::string file = name + ".png";
+    std::replace(file.begin(), file.end(), '/', '_');
+    try {
+        if (screen && screen().SavePng(file)) {
+            std::cerr << "The screen at the end of " << name << " is in "
+                      << std::filesystem::absolute(file).string() << "\n";
+        }
+    } catch (const std::exception& error) {
+        std::cerr << "No screen saved: " << error.what() << "\n";
+    }
+    std::cerr << diagnostics() << "\n";
+    return true;
+}
+
+OrvennaSession::OrvennaSession(const LaunchOptions& options) {
     scale_ = options.scale;
-    server_ = std::make_unique<XvfbServer>(temporary_->Path(), options.desktop.width,
-                                           options.desktop.height);
+    server_ =
+        std::make_unique<XvfbServer>(home_.Folder(), options.desktop.width, options.desktop.height);
     connection_ = std::make_unique<XConnection>(server_->Display());
     if (!options.resources.empty()) {
         connection_->SetResources(options.resources);
     }
     manager_ = std::make_unique<WindowManager>(options.desktop.windowManager, server_->Display(),
-                                               temporary_->Path());
+                                               home_.Folder());
     if (options.desktop.panelHeight > 0) {
         connection_->AddPanel(options.desktop.panelHeight);
         const int bottom = server_->Height() - options.desktop.panelHeight;
@@ -100,21 +122,22 @@ OrvennaSession::OrvennaSession(const LaunchOptions& options)
     ProcessOptions program;
     program.argv = options.wrapper;
     program.argv.push_back(ProgramPath().string());
-    program.environment = ProgramHomeEnvironment(home_);
+    program.environment = ProgramHomeEnvironment(home_.Home());
     program.environment.insert(program.environment.end(),
                                {{"DISPLAY", server_->Display()},
                                 {"QT_QPA_PLATFORM", "xcb"},
                                 {"WAYLAND_DISPLAY", std::nullopt},
-                                {"XDG_RUNTIME_DIR", (home_ / "runtime").string()}});
-    program.workingDirectory = options.workingDirectory.empty() ? home_ : options.workingDirectory;
-    program.log = temporary_->Path() / "orvenna.log";
+                                {"XDG_RUNTIME_DIR", (home_.Home() / "runtime").string()}});
+    program.workingDirectory =
+        options.workingDirectory.empty() ? home_.Home() : options.workingDirectory;
+    program.log = home_.Folder() / "orvenna.log";
     if (options.orca) {
-        orcaHome_ = std::make_unique<OrcaHome>(temporary_->Path() / "orca");
-        bus_ = std::make_unique<AccessibilityBus>(server_->Display(), temporary_->Path(),
+        orcaHome_ = std::make_unique<OrcaHome>(home_.Folder() / "orca");
+        bus_ = std::make_unique<AccessibilityBus>(server_->Display(), home_.Folder(),
                                                   orcaHome_->Variables());
         orca_ = std::make_unique<Orca>(*bus_, *orcaHome_);
     } else if (options.screenReader) {
-        bus_ = std::make_unique<AccessibilityBus>(server_->Display(), temporary_->Path());
+        bus_ = std::make_unique<AccessibilityBus>(server_->Display(), home_.Folder());
     }
     if (bus_) {
         const auto bus = bus_->Environment();
@@ -124,7 +147,7 @@ OrvennaSession::OrvennaSession(const LaunchOptions& options)
                                options.environment.end());
     program_ = std::make_unique<Process>(program);
     if (bus_) {
-        reader_ = std::make_unique<AccessibilityReader>(*bus_, program_->Pid(), temporary_->Path());
+        reader_ = std::make_unique<AccessibilityReader>(*bus_, program_->Pid(), home_.Folder());
     }
 
     const long pid = program_->Pid();
@@ -148,20 +171,7 @@ OrvennaSession::OrvennaSession(const LaunchOptions& options)
 }
 
 OrvennaSession::~OrvennaSession() {
-    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    if (test && testing::Test::HasFailure()) {
-        const std::string name = std::string(test->test_suite_name()) + "." + test->name();
-        std::string file = name + ".png";
-        std::replace(file.begin(), file.end(), '/', '_');
-        try {
-            if (ScreenImage().SavePng(file)) {
-                std::cerr << "The screen at the end of " << name << " is in "
-                          << std::filesystem::absolute(file).string() << "\n";
-            }
-        } catch (const std::exception& error) {
-            std::cerr << "No screen saved: " << error.what() << "\n";
-        }
-        std::cerr << Diagnostics() << "\n";
+    if (ReportIfFailed([this] { return ScreenImage(); }, [this] { return Diagnostics(); })) {
         if (reader_) {
             std::cerr << "The screen reader wrote:\n" << reader_->Log() << "\n";
         }

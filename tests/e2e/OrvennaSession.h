@@ -23,6 +23,27 @@ std::filesystem::path ProgramPath();
 std::vector<std::pair<std::string, std::optional<std::string>>>
 ProgramHomeEnvironment(const std::filesystem::path& home);
 
+// A session's temporary folder, with the program's home in it: "home" and its config,
+// cache, data and (private) runtime folders, removed with the session.
+class ProgramHome {
+  public:
+    ProgramHome();
+    // The session's folder, for its servers' and programs' files.
+    const std::filesystem::path& Folder() const { return temporary_.Path(); }
+    const std::filesystem::path& Home() const { return home_; }
+
+  private:
+    TemporaryDirectory temporary_;
+    std::filesystem::path home_;
+};
+
+// Where the test running now has failed: saves `screen()` (unless it is empty) as
+// "<suite>.<test>.png" in the working folder and writes `diagnostics()` to the error
+// output, so that the failure shows what the window and the program were doing.
+// Returns whether the test has failed.
+bool ReportIfFailed(const std::function<Image()>& screen,
+                    const std::function<std::string()>& diagnostics);
+
 inline const std::string kCaption = "Вельмарский тест  Тервальд";
 inline constexpr int kClientWidth = 422;
 inline constexpr int kClientHeight = 247;
@@ -96,7 +117,7 @@ class OrvennaSession {
     // Orca, when the session was launched with it.
     Orca& Speech() { return *orca_; }
     // A fresh folder that holds the program's HOME and XDG folders, and nothing else.
-    const std::filesystem::path& Home() const { return home_; }
+    const std::filesystem::path& Home() const { return home_.Home(); }
 
     // The main window as it is now: a window manager may move it after it showed.
     const WindowInfo& MainWindow();
@@ -161,8 +182,7 @@ class OrvennaSession {
     bool SaveScreenshotIfAsked(const std::string& name);
 
   private:
-    std::unique_ptr<TemporaryDirectory> temporary_;
-    std::filesystem::path home_;
+    ProgramHome home_;
     std::unique_ptr<XvfbServer> server_;
     std::unique_ptr<XConnection> connection_;
     std::unique_ptr<WindowManager> manager_;

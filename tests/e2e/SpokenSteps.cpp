@@ -2,6 +2,8 @@
 #include "SpokenSteps.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 
 namespace e2e {
@@ -58,6 +60,34 @@ bool SpokenSteps::Said(std::size_t from, std::size_t to, const std::string& text
         }
     }
     return false;
+}
+
+std::size_t SpokenSteps::OpenFromHelpMenu(const std::vector<std::string>& keys,
+                                          const std::string& title) {
+    std::string joined;
+    for (const std::string& key : keys) {
+        joined += (joined.empty() ? "" : ", ") + key;
+    }
+    const std::size_t from = Keys("F10, Right, " + joined + ": " + title, {"F10"});
+    EXPECT_TRUE(WaitUntil([&] { return !Session().OpenMenus().empty(); }));
+    Session().User().Keys({"Right"});
+    EXPECT_TRUE(WaitUntil([&] { return Session().OpenMenus().size() == 1; }));
+    Session().User().Keys(keys);
+    EXPECT_TRUE(Session().WaitForWindowTitled(title).has_value()) << title;
+    return from;
+}
+
+std::size_t SpokenSteps::Paste(const std::string& text) {
+    const std::filesystem::path file = Session().Home() / "pasted.txt";
+    std::ofstream(file) << text;
+    const std::string display = Session().Server().Display();
+    EXPECT_EQ(RunCommand({"xclip", "-selection", "clipboard", "-i", file.string()}, display), 0);
+    EXPECT_TRUE(WaitUntil([&] {
+        std::string held;
+        RunCommand({"xclip", "-o", "-selection", "clipboard"}, display, &held);
+        return held.find(text) != std::string::npos;
+    }));
+    return Keys("ctrl+v: " + text, {"ctrl+v"});
 }
 
 } // namespace e2e

@@ -1,6 +1,8 @@
 // What a blind user hears: Orca follows the program under openbox, in Russian, while
 // the test is taken with the keys alone. Each step waits for what Orca should say; what
-// it said at every step is printed at the end.
+// it said at every step is printed at the end. The spoken cases of the main window and
+// its dialogs go here, those of the help viewer in tests/help/HelpSpokenTest.cpp; both
+// are written on the one Orca fixture, e2e::SpokenSteps.
 #include "SpokenSteps.h"
 
 #include <tuple>

@@ -200,19 +200,7 @@ std::vector<SwayView> SwayCompositor::Windows() {
 std::optional<SwayView>
 SwayCompositor::WaitForWindow(const std::function<bool(const SwayView&)>& match,
                               Milliseconds timeout) {
-    std::optional<SwayView> found;
-    WaitUntil(
-        [&] {
-            for (const SwayView& view : Windows()) {
-                if (match(view)) {
-                    found = view;
-                    return true;
-                }
-            }
-            return false;
-        },
-        timeout);
-    return found;
+    return WaitForMatch<SwayView>([this] { return Windows(); }, match, timeout);
 }
 
 bool SwayCompositor::Command(const std::string& command) {

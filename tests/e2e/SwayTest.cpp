@@ -120,9 +120,7 @@ class SwaySession {
     }
 
     ~SwaySession() {
-        if (testing::Test::HasFailure()) {
-            std::cerr << Diagnostics() << "\n";
-        }
+        ReportIfFailed(nullptr, [this] { return Diagnostics(); });
         program_.reset();
         sway_.reset();
     }

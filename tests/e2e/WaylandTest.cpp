@@ -57,29 +57,14 @@ Point ButtonOffset(Platform platform, Button button) {
 // Orvenna on Weston, on an Xvfb server of its own.
 class WestonSession {
   public:
-    explicit WestonSession(Platform platform)
-        : platform_(platform), temporary_(std::make_unique<TemporaryDirectory>()),
-          home_(temporary_->Path() / "home") {
-        for (const char* folder : {"", "config", "cache", "data"}) {
-            std::filesystem::create_directories(home_ / folder);
-        }
-        Start();
-    }
+    explicit WestonSession(Platform platform) : platform_(platform) { Start(); }
 
     ~WestonSession() {
-        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-        if (test && testing::Test::HasFailure()) {
-            std::string file = std::string(test->test_suite_name()) + "." + test->name() + ".png";
-            std::replace(file.begin(), file.end(), '/', '_');
-            try {
-                if (outer_->Grab({0, 0, kScreenWidth, kScreenHeight}).SavePng(file)) {
-                    std::cerr << "The screen at the end is in " << file << "\n";
-                }
-            } catch (const std::exception& error) {
-                std::cerr << "The screen could not be saved: " << error.what() << "\n";
-            }
-            std::cerr << Diagnostics() << "\n";
-        }
+        ReportIfFailed(
+            [this] {
+                return outer_->Grab({0, 0, kScreenWidth, kScreenHeight});
+            },
+            [this] { return Diagnostics(); });
         xwayland_.reset();
         program_.reset();
         weston_.reset();
@@ -87,15 +72,15 @@ class WestonSession {
 
     // Xvfb, Weston on it, and the program on Weston, with its main window shown.
     void Start() {
-        server_ = std::make_unique<XvfbServer>(temporary_->Path(), kScreenWidth + kServerMargin,
+        server_ = std::make_unique<XvfbServer>(home_.Folder(), kScreenWidth + kServerMargin,
                                                kScreenHeight + kServerMargin);
         outer_ = std::make_unique<XConnection>(server_->Display());
         input_ = std::make_unique<Input>(server_->Display(), *outer_);
-        weston_ = std::make_unique<WestonCompositor>(*server_, temporary_->Path(), kScreenWidth,
+        weston_ = std::make_unique<WestonCompositor>(*server_, home_.Folder(), kScreenWidth,
                                                      kScreenHeight);
         ProcessOptions program;
         program.argv = {ProgramPath().string()};
-        program.environment = ProgramHomeEnvironment(home_);
+        program.environment = ProgramHomeEnvironment(home_.Home());
         program.environment.insert(program.environment.end(),
                                    {{"DISPLAY", weston_->XDisplay()},
                                     {"WAYLAND_DISPLAY", weston_->Socket()},
@@ -104,8 +89,8 @@ class WestonSession {
                                     {"QT_QPA_PLATFORM", platform_ == Platform::Wayland
                                                             ? std::optional<std::string>("wayland")
                                                             : std::nullopt}});
-        program.workingDirectory = home_;
-        program.log = temporary_->Path() / "program.log";
+        program.workingDirectory = home_.Home();
+        program.log = home_.Folder() / "program.log";
         program_ = std::make_unique<Process>(program);
         if (!WaitShown(kCaption)) {
             throw std::runtime_error("the main window did not show\n" + Diagnostics());
@@ -234,7 +219,7 @@ class WestonSession {
     // The files the program has written into its home and XDG folders.
     std::vector<std::string> FilesWritten() const {
         std::vector<std::string> files;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(home_)) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(home_.Home())) {
             if (!entry.is_directory()) {
                 files.push_back(entry.path().string());
             }
@@ -260,8 +245,7 @@ class WestonSession {
     }
 
     Platform platform_;
-    std::unique_ptr<TemporaryDirectory> temporary_;
-    std::filesystem::path home_;
+    ProgramHome home_;
     std::unique_ptr<XvfbServer> server_;
     std::unique_ptr<XConnection> outer_;
     std::unique_ptr<Input> input_;

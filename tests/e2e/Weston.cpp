@@ -158,19 +158,7 @@ std::vector<SceneView> WestonCompositor::Windows() {
 std::optional<SceneView>
 WestonCompositor::WaitForWindow(const std::function<bool(const SceneView&)>& match,
                                 Milliseconds timeout) {
-    std::optional<SceneView> found;
-    WaitUntil(
-        [&] {
-            for (const SceneView& window : Windows()) {
-                if (match(window)) {
-                    found = window;
-                    return true;
-                }
-            }
-            return false;
-        },
-        timeout);
-    return found;
+    return WaitForMatch<SceneView>([this] { return Windows(); }, match, timeout);
 }
 
 } // namespace e2e

@@ -283,19 +283,7 @@ std::vector<WindowInfo> XConnection::TopLevelWindows() {
 std::optional<WindowInfo>
 XConnection::WaitForWindow(const std::function<bool(const WindowInfo&)>& match,
                            Milliseconds timeout) {
-    std::optional<WindowInfo> found;
-    WaitUntil(
-        [&] {
-            for (WindowInfo& window : TopLevelWindows()) {
-                if (match(window)) {
-                    found = std::move(window);
-                    return true;
-                }
-            }
-            return false;
-        },
-        timeout);
-    return found;
+    return WaitForMatch<WindowInfo>([this] { return TopLevelWindows(); }, match, timeout);
 }
 
 SizeHints XConnection::NormalHints(unsigned long window) {

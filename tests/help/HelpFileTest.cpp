@@ -1,6 +1,7 @@
 // The help file: what the build makes, and how the reader takes good and bad files.
 #include "HelpFile.h"
 #include "BadHelpFiles.h"
+#include "CleanText.h"
 #include "HelpFormat.h"
 #include "HelpMarkup.h"
 #include "HelpTestFiles.h"
@@ -27,11 +28,6 @@
 using namespace help_test;
 
 namespace {
-
-const std::map<THelpContext, QString> kTopicTitles = {
-    {10, "Квадрат"},       {20, "Треугольник"}, {30, "Круг"},
-    {40, "Прямоугольник"}, {50, "Зигзаг"},      {60, "О тесте"},
-};
 
 // The share of Cyrillic letters among all letters of a text.
 double CyrillicShare(const QString& text) {
@@ -374,8 +370,8 @@ TEST_F(HelpFileTest, DamagedCopiesOfTheHelpFileNeverYieldUncleanTopics) {
         ++outcomes[topic.Error];
         if (topic.Error == THelpError::None) {
             EXPECT_FALSE(topic.Title.isEmpty());
-            EXPECT_TRUE(IsCleanHelpText(topic.Title.toStdString(), false));
-            EXPECT_TRUE(IsCleanHelpText(topic.Body.toStdString(), true));
+            EXPECT_TRUE(IsCleanText(topic.Title.toStdString(), false));
+            EXPECT_TRUE(IsCleanText(topic.Body.toStdString(), true));
         } else {
             EXPECT_TRUE(topic.Title.isEmpty() && topic.Body.isEmpty());
         }

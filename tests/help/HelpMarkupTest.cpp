@@ -1,6 +1,7 @@
 // The help markup: blocks and links, link targets, the HTML the viewer is given, and
 // the text check the reader applies.
 #include "HelpMarkup.h"
+#include "CleanText.h"
 
 #include "HelpFormat.h"
 
@@ -163,8 +164,8 @@ TEST(HelpMarkup, AcceptsOnlyCleanUtf8Text) {
         {"\xFF", false, false},
     };
     for (const Case& item : cases) {
-        EXPECT_EQ(IsCleanHelpText(item.text, false), item.single) << item.text;
-        EXPECT_EQ(IsCleanHelpText(item.text, true), item.multi) << item.text;
+        EXPECT_EQ(IsCleanText(item.text, false), item.single) << item.text;
+        EXPECT_EQ(IsCleanText(item.text, true), item.multi) << item.text;
     }
 }
 

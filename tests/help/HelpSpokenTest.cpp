@@ -1,56 +1,14 @@
 // The help viewer as a blind user hears it: Orca follows the program under openbox, in
 // Russian; the test's topic is opened from the menu by keys, a link is followed and the
 // reader goes back, with the keys alone. Each step waits for what Orca should say; what
-// it said at every step is printed at the end.
+// it said at every step is printed at the end. The spoken cases of the help viewer go
+// here, those of the main window and its dialogs in tests/e2e/SpokenTest.cpp; both are
+// written on the one Orca fixture, e2e::SpokenSteps.
 #include "SpokenSteps.h"
-
-#include <filesystem>
-#include <fstream>
 
 namespace {
 
-class HelpSpoken : public e2e::SpokenSteps {
-  protected:
-    // A step that opens "Справка" by keys: F10 opens "Тест", Right "Справка" with its
-    // first item active, then `keys` choose an item; it ends when the window titled
-    // `title` is there. The index of the step's first utterance.
-    std::size_t OpenFromHelpMenu(const std::vector<std::string>& keys, const std::string& title) {
-        const std::size_t from = Keys("F10, Right, " + Join(keys) + ": " + title, {"F10"});
-        EXPECT_TRUE(e2e::WaitUntil([&] { return !Session().OpenMenus().empty(); }));
-        Session().User().Keys({"Right"});
-        EXPECT_TRUE(e2e::WaitUntil([&] { return Session().OpenMenus().size() == 1; }));
-        Session().User().Keys(keys);
-        EXPECT_TRUE(Session().WaitForWindowTitled(title).has_value()) << title;
-        return from;
-    }
-
-    // A step that puts `text` into the focused field as Ctrl+V does (typed, Cyrillic goes
-    // through keys that xdotool maps while it types, which the program can read after the
-    // map has changed again while the screen reader holds its keys); the index of its
-    // first utterance.
-    std::size_t Paste(const std::string& text) {
-        const std::filesystem::path file = Session().Home() / "pasted.txt";
-        std::ofstream(file) << text;
-        const std::string display = Session().Server().Display();
-        EXPECT_EQ(
-            e2e::RunCommand({"xclip", "-selection", "clipboard", "-i", file.string()}, display), 0);
-        EXPECT_TRUE(e2e::WaitUntil([&] {
-            std::string held;
-            e2e::RunCommand({"xclip", "-o", "-selection", "clipboard"}, display, &held);
-            return held.find(text) != std::string::npos;
-        }));
-        return Keys("ctrl+v: " + text, {"ctrl+v"});
-    }
-
-  private:
-    static std::string Join(const std::vector<std::string>& keys) {
-        std::string joined;
-        for (const std::string& key : keys) {
-            joined += (joined.empty() ? "" : ", ") + key;
-        }
-        return joined;
-    }
-};
+class HelpSpoken : public e2e::SpokenSteps {};
 
 TEST_F(HelpSpoken, ATopicIsHeardByLineAndEachLinkAndTopicReachedByKeysIsNamed) {
     ASSERT_TRUE(Heard(0, e2e::kCaption)) << Transcript();

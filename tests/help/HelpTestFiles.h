@@ -6,9 +6,26 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+#include <map>
 #include <string>
 
 namespace help_test {
+
+// The topics of the built Base.db by context number, with their titles.
+inline const std::map<THelpContext, QString> kTopicTitles = {
+    {10, "Квадрат"},       {20, "Треугольник"}, {30, "Круг"},
+    {40, "Прямоугольник"}, {50, "Зигзаг"},      {60, "О тесте"},
+};
+
+// Their titles in the order of their numbers, as «Содержание» lists them.
+inline QStringList TopicTitlesInOrder() {
+    QStringList titles;
+    for (const auto& [context, title] : kTopicTitles) {
+        titles << title;
+    }
+    return titles;
+}
 
 // The bytes of the Base.db that the build produced.
 QByteArray BuiltHelpFile();

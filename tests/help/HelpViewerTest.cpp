@@ -1,9 +1,9 @@
 // The help viewer behind WinHelpA: topics by context number, its one window, links,
 // back and forward, bad help files, and a test run that the viewer cannot disturb.
-#include "HelpViewer.h"
 #include "HelpFormat.h"
 #include "HelpMarkup.h"
 #include "HelpTestFiles.h"
+#include "HelpViewerFixture.h"
 #include "ImageTools.h"
 #include "Memory.h"
 #include "Unit1.h"
@@ -39,11 +39,6 @@ namespace {
 // still far below the seconds and minutes that an unbounded topic took.
 constexpr auto kWorstTopicBound = std::chrono::milliseconds(orvenna_test::kSanitized ? 2000 : 500);
 
-const std::map<THelpContext, QString> kTopicTitles = {
-    {10, "Квадрат"},       {20, "Треугольник"}, {30, "Круг"},
-    {40, "Прямоугольник"}, {50, "Зигзаг"},      {60, "О тесте"},
-};
-
 std::vector<THelpViewer*> ViewerWindows() {
     std::vector<THelpViewer*> viewers;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -54,17 +49,15 @@ std::vector<THelpViewer*> ViewerWindows() {
     return viewers;
 }
 
-class HelpViewerTest : public ::testing::Test {
+class HelpViewerTest : public HelpViewerFixture {
   protected:
     void SetUp() override {
-        CloseHelpViewer();
-        SetHelpFolders({});
+        HelpViewerFixture::SetUp();
         SetShellHandler([this](const TShellCall& call) { shellCalls_.push_back(call); });
     }
 
     void TearDown() override {
-        CloseHelpViewer();
-        SetHelpFolders({});
+        HelpViewerFixture::TearDown();
         SetShellHandler(nullptr);
     }
 
@@ -82,12 +75,8 @@ class HelpViewerTest : public ::testing::Test {
 
     // Opens topic `context` and gives its text the keyboard focus; the text.
     static QTextBrowser* TextOfTopicWithTheFocus(THelpContext context) {
-        if (Help(context) != 1 || !QTest::qWaitForWindowExposed(&Viewer())) {
-            return nullptr;
-        }
-        QApplication::setActiveWindow(&Viewer());
-        Viewer().Browser()->setFocus();
-        return Viewer().Browser();
+        THelpViewer* viewer = OpenFocused(context);
+        return viewer ? viewer->Browser() : nullptr;
     }
 
     static QToolButton* Button(const QString& text) {

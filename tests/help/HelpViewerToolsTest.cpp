@@ -4,8 +4,7 @@
 #include "HelpFind.h"
 #include "HelpFindBar.h"
 #include "HelpSearchBox.h"
-#include "HelpViewer.h"
-#include "Windows.h"
+#include "HelpViewerFixture.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -23,33 +22,12 @@
 
 namespace {
 
-const QStringList kTitlesInOrder = {"Квадрат",       "Треугольник", "Круг",
-                                    "Прямоугольник", "Зигзаг",      "О тесте"};
+const QStringList kTitlesInOrder = help_test::TopicTitlesInOrder();
 
-class HelpViewerToolsTest : public ::testing::Test {
+class HelpViewerToolsTest : public help_test::HelpViewerFixture {
   protected:
-    void SetUp() override {
-        CloseHelpViewer();
-        SetHelpFolders({});
-    }
-    void TearDown() override {
-        CloseHelpViewer();
-        SetHelpFolders({});
-    }
-
     // Opens topic `context` in a window that has the keyboard, its text focused.
-    static THelpViewer* Open(THelpContext context) {
-        if (WinHelpA(nullptr, "Base.db", HELP_CONTEXT, context) != 1) {
-            return nullptr;
-        }
-        THelpViewer* viewer = HelpViewerWindow();
-        if (!QTest::qWaitForWindowExposed(viewer)) {
-            return nullptr;
-        }
-        QApplication::setActiveWindow(viewer);
-        viewer->Browser()->setFocus();
-        return viewer;
-    }
+    static THelpViewer* Open(THelpContext context) { return OpenFocused(context); }
 
     // Types `text` letter by letter, as a Russian keyboard does.
     static void Type(QWidget* widget, const QString& text) {

@@ -5,6 +5,8 @@
 #include "HelpMarkup.h"
 #include "HelpTestFiles.h"
 #include "HelpViewer.h"
+#include "OutsideAddress.h"
+#include "WinHelp.h"
 #include "Windows.h"
 
 #include <QDesktopServices>

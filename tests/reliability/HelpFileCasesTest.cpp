@@ -2,8 +2,10 @@
 // fuzz/regressions/help-file), each opened as Base.db by the help viewer at every topic
 // the program asks for: a topic with a clean title, or the reason why there is none.
 #include "BadHelpFiles.h"
+#include "CleanText.h"
 #include "HelpMarkup.h"
 #include "HelpViewer.h"
+#include "WinHelp.h"
 #include "Windows.h"
 
 #include <QDir>
@@ -44,8 +46,7 @@ class HelpFileCases : public ::testing::Test {
             errors.push_back(viewer->Error());
             if (viewer->Error() == THelpError::None) {
                 const QByteArray title = viewer->Title().toUtf8();
-                EXPECT_TRUE(
-                    IsCleanHelpText(std::string_view(title.constData(), title.size()), false));
+                EXPECT_TRUE(IsCleanText(std::string_view(title.constData(), title.size()), false));
                 EXPECT_FALSE(title.isEmpty());
                 EXPECT_EQ(viewer->Context(), context);
             } else {

@@ -5,6 +5,7 @@
 #include "HelpViewer.h"
 #include "MainWindowFixture.h"
 #include "Memory.h"
+#include "WinHelp.h"
 
 #include <QWindow>
 #include <array>
