@@ -34,17 +34,24 @@ toolchain=$ORVENNA_ROOT/packaging/windows/mingw64.cmake
 # Whether the Qt for Windows at $1 has its libraries whole: each one's tables readable.
 qt_whole() {
   local dll
-  for dll in Qt6Core Qt6Gui Qt6Widgets Qt6PrintSupport; do
+  for dll in Qt6Core Qt6Gui Qt6Widgets Qt6PrintSupport Qt6Test; do
     x86_64-w64-mingw32-objdump -p "$1/bin/$dll.dll" >/dev/null 2>&1 || {
       echo "Qt for Windows in $1: $dll.dll is damaged" >&2
       return 1
     }
   done
 }
+# One run at a time chooses, unpacks or builds Qt: another waits for it here.
+exec 8>"$ORVENNA_CACHE/windows-qt.lock"
+flock 8
 ready=$(cd "$ORVENNA_ROOT/.." && pwd)/shared/windows-qt/qt-6.4.2-mingw64.tar.xz
+built=$ORVENNA_CACHE/windows-qt-source/qt6-win
 qt=
 if [ -n "${ORVENNA_WINDOWS_QT:-}" ]; then
   qt=$ORVENNA_WINDOWS_QT
+elif [ -f "$built/lib/cmake/Qt6/Qt6Config.cmake" ] && qt_whole "$built"; then
+  # Built from source by an earlier run.
+  qt=$built
 elif [ -f "$ready" ]; then
   unpacked=$ORVENNA_CACHE/windows-qt/qt6-win
   stamp=$ORVENNA_CACHE/windows-qt/unpacked-from
@@ -62,16 +69,15 @@ elif [ -f "$ready" ]; then
   fi
 fi
 if [ -z "$qt" ]; then
-  qt=$ORVENNA_CACHE/windows-qt-source/qt6-win
-  if [ ! -f "$qt/lib/cmake/Qt6/Qt6Config.cmake" ]; then
-    echo "Building Qt for Windows from Debian's source (about 15 minutes on two free cores)"
-    bash "$ORVENNA_ROOT/scripts/windows-qt.sh" "$ORVENNA_CACHE/windows-qt-source"
-  fi
+  qt=$built
+  echo "Building Qt for Windows from Debian's source (about 15 minutes on two free cores)"
+  bash "$ORVENNA_ROOT/scripts/windows-qt.sh" "$ORVENNA_CACHE/windows-qt-source"
 fi
 [ -f "$qt/lib/cmake/Qt6/Qt6Config.cmake" ] && qt_whole "$qt" || {
   echo "No usable Qt for Windows in $qt" >&2
   exit 1
 }
+exec 8>&-
 
 # --- SQLite for Windows, with full-text search ------------------------------------------
 sqlite=$ORVENNA_CACHE/sqlite-windows
