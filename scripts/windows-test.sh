@@ -50,6 +50,8 @@ exec 3>&-
 until_ok 30 test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=:$(head -n 1 "$work/display")
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Window titles and the clipboard's text in Russian, read and matched as UTF-8.
+export LC_ALL=C.UTF-8
 
 # new_prefix FOLDER: a fresh Wine prefix, with Wine's own fonts (Debian's Wine does not
 # load them from its folder) and no debugger started on a crash.
@@ -92,11 +94,12 @@ wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Orvenna
 step "The installed program: window and caption"
 (cd "$work" && exec wine 'C:\Program Files\Orvenna\orvenna.exe') >"$work/program.log" 2>&1 &
 program=$!
-main_window() { xdotool search --onlyvisible --name '^Orvenna$' | head -n 1; }
-until_ok 90 test -n "$(main_window)" || fail "no main window titled Orvenna"
+title='Вельмарский тест  Тервальд'
+main_window() { xdotool search --onlyvisible --name "^$title\$" | head -n 1; }
+until_ok 90 test -n "$(main_window)" || fail "no main window titled «$title»"
 main=$(main_window)
 caption=$(xprop -id "$main" _NET_WM_NAME)
-[[ $caption == *'"Orvenna"'* ]] || fail "caption: $caption"
+[[ $caption == *"\"$title\""* ]] || fail "caption: $caption"
 
 key() { # key WINDOW KEY...: each key in turn, to the window with the keyboard
   local window=$1
@@ -156,7 +159,8 @@ until_ok 30 found || fail "the find bar marked nothing"
 key "$viewer" Escape Escape
 
 step "The about box"
-key "$main" F10 Right Down Down Return
+# F10 opens "Тест"; Right opens "Справка" with "О тесте" active; Down, "О программе".
+key "$main" F10 Right Down Return
 about_window() { xdotool search --onlyvisible --name '^О программе$' | head -n 1; }
 until_ok 30 test -n "$(about_window)" || fail "no about box"
 about=$(about_window)
@@ -164,7 +168,8 @@ key "$about" Return
 until_ok 30 test -z "$(about_window)" || fail "the about box did not close with Enter"
 
 step "«Выход»"
-key "$main" F10 Down Up Return
+# Up in a freshly opened "Тест" makes its last item active, "Выход".
+key "$main" F10 Up Return
 status=0
 wait "$program" || status=$?
 program=
