@@ -41,6 +41,9 @@ until_ok() {
     sleep 0.1
   done
 }
+# shown FUNCTION / gone FUNCTION: whether the function that looks for a window finds one.
+shown() { [ -n "$("$1")" ]; }
+gone() { [ -z "$("$1")" ]; }
 
 # An X server of its own, on a display number it picks free.
 exec 3>"$work/display"
@@ -96,7 +99,7 @@ step "The installed program: window and caption"
 program=$!
 title='Вельмарский тест  Тервальд'
 main_window() { xdotool search --onlyvisible --name "^$title\$" | head -n 1; }
-until_ok 90 test -n "$(main_window)" || fail "no main window titled «$title»"
+until_ok 90 shown main_window || fail "no main window titled «$title»"
 main=$(main_window)
 caption=$(xprop -id "$main" _NET_WM_NAME)
 [[ $caption == *"\"$title\""* ]] || fail "caption: $caption"
@@ -147,7 +150,7 @@ fi
 step "A help topic and its find bar"
 key "$main" Home Return  # the topic of the figure ranked first
 viewer_window() { xdotool search --onlyvisible --name '^Справка' | head -n 1; }
-until_ok 30 test -n "$(viewer_window)" || fail "no help viewer"
+until_ok 30 shown viewer_window || fail "no help viewer"
 viewer=$(viewer_window)
 highlight=308cc6
 before_find=$($screen count "$viewer" $highlight)
@@ -162,10 +165,10 @@ step "The about box"
 # F10 opens "Тест"; Right opens "Справка" with "О тесте" active; Down, "О программе".
 key "$main" F10 Right Down Return
 about_window() { xdotool search --onlyvisible --name '^О программе$' | head -n 1; }
-until_ok 30 test -n "$(about_window)" || fail "no about box"
+until_ok 30 shown about_window || fail "no about box"
 about=$(about_window)
 key "$about" Return
-until_ok 30 test -z "$(about_window)" || fail "the about box did not close with Enter"
+until_ok 30 gone about_window || fail "the about box did not close with Enter"
 
 step "«Выход»"
 # Up in a freshly opened "Тест" makes its last item active, "Выход".
