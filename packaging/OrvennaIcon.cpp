@@ -4,7 +4,9 @@
 // The design is resources/MAINICON.png drawn anew: on a light tile, a square, a
 // triangle and a circle in black above a rectangle and a zigzag in red, each with a
 // light shadow below and to the right. Coordinates are on a 32 x 32 grid.
+#include <QBuffer>
 #include <QColor>
+#include <QDataStream>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -16,6 +18,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -185,16 +188,65 @@ bool WriteSvg(const QString& path) {
     return file.write(bytes) == bytes.size();
 }
 
+// A Windows icon file: the program's pixel-drawn 32-pixel icon as it is, beside the
+// sizes Windows asks for drawn anew, each image stored as a PNG.
+bool WriteIco(const QString& path, const QString& pixelIcon) {
+    QFile drawn32(pixelIcon);
+    if (!drawn32.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    std::vector<std::pair<int, QByteArray>> images;
+    for (const int pixels : {16, 32, 48, 256}) {
+        QByteArray png;
+        if (pixels == 32) {
+            png = drawn32.readAll();
+        } else {
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            Render(pixels).save(&buffer, "PNG");
+        }
+        if (png.isEmpty()) {
+            return false;
+        }
+        images.emplace_back(pixels, png);
+    }
+    QByteArray ico;
+    QDataStream out(&ico, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out << quint16(0) << quint16(1) << quint16(images.size()); // an icon, of so many images
+    quint32 offset = 6 + 16 * quint32(images.size());
+    for (const auto& [pixels, png] : images) {
+        const auto side = quint8(pixels >= 256 ? 0 : pixels); // 0 stands for 256
+        out << side << side << quint8(0) << quint8(0) << quint16(1) << quint16(32)
+            << quint32(png.size()) << offset;
+        offset += quint32(png.size());
+    }
+    for (const auto& image : images) {
+        out.writeRawData(image.second.constData(), int(image.second.size()));
+    }
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(ico) == ico.size();
+}
+
 } // namespace
 
-// orvenna_icon <file.png> <size> | <file.svg> scalable
+// orvenna_icon <file.png> <size> | <file.svg> scalable | <file.ico> <MAINICON.png>
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <file.png> <size> | <file.svg> scalable\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s <file.png> <size> | <file.svg> scalable | <file.ico> <icon.png>\n",
+                     argv[0]);
         return 2;
     }
     const QString path = QString::fromLocal8Bit(argv[1]);
     const QString size = QString::fromLocal8Bit(argv[2]);
+    if (path.endsWith(QLatin1String(".ico"))) {
+        if (!WriteIco(path, size)) {
+            std::fprintf(stderr, "cannot write %s from %s\n", argv[1], argv[2]);
+            return 1;
+        }
+        return 0;
+    }
     if (size == QLatin1String("scalable")) {
         if (!WriteSvg(path)) {
             std::fprintf(stderr, "cannot write %s\n", argv[1]);

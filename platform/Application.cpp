@@ -89,6 +89,7 @@ void TApplication::Initialize(const char* argv0) {
     TStartupMessages messages(argv0);
     qt_ = std::make_unique<TGuardedApplication>(argc, argv);
     messages.Started();
+    AddCarriedFonts();
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     // The windows keep their classic light colours whatever palette the desktop asks
     // for: their figures and links are black, red and blue on the button face.

@@ -101,13 +101,18 @@ void FillPixels(QImage* image, const QRect& device, QRgb rgb) {
         target.setDevicePixelRatio(ratio);
         return;
     }
-    // The C library fills 32-bit units many at a time; a wide character is one here.
-    static_assert(sizeof(wchar_t) == sizeof(QRgb));
     uchar* const bits = image->bits();
     const qsizetype stride = image->bytesPerLine();
     for (int y = area.top(); y <= area.bottom(); ++y) {
-        auto* line = reinterpret_cast<wchar_t*>(bits + y * stride) + area.left();
-        std::wmemset(line, wchar_t(rgb), std::size_t(area.width()));
+        if constexpr (sizeof(wchar_t) == sizeof(QRgb)) {
+            // The C library fills 32-bit units many at a time; a wide character is one here.
+            auto* line = reinterpret_cast<wchar_t*>(bits + y * stride) + area.left();
+            std::wmemset(line, wchar_t(rgb), std::size_t(area.width()));
+        } else {
+            // Where a wide character is 16 bits (Windows), the pixels are filled one by one.
+            auto* line = reinterpret_cast<QRgb*>(bits + y * stride) + area.left();
+            std::fill_n(line, area.width(), rgb);
+        }
     }
 }
 

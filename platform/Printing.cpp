@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QLibrary>
 
+#ifndef ORVENNA_PRINT_MODULE
+#define ORVENNA_PRINT_MODULE "orvenna_print.so"
+#endif
 #ifndef ORVENNA_MODULE_DIR
 #define ORVENNA_MODULE_DIR "lib/orvenna/plugins"
 #endif
@@ -54,7 +57,7 @@ TPrintThroughDialog LoadPrintModule(QString* why) {
 } // namespace
 
 QString PrintModuleName() {
-    return QStringLiteral("orvenna_print.so");
+    return QStringLiteral(ORVENNA_PRINT_MODULE);
 }
 
 QStringList PrintModuleFolders(const QString& programFolder) {

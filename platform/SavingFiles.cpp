@@ -1,6 +1,7 @@
 #include "SavingFiles.h"
 
 #include "QtTranslations.h"
+#include "WindowHints.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -50,7 +51,7 @@ QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& 
     }
     LoadQtTranslations();
     QFileDialog dialog(parent, caption);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, !UsesSystemFileDialog());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     QStringList filters;

@@ -3,13 +3,6 @@
 #include <QStringList>
 #include <cstdio>
 #include <cstdlib>
-#include <system_error>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-#ifdef ORVENNA_HAVE_FONTCONFIG
-#include <fontconfig/fontconfig.h>
-#endif
 
 namespace {
 
@@ -73,28 +66,6 @@ void TStartupMessages::Handle(QtMsgType type, const QMessageLogContext& context,
         std::_Exit(1);
     }
     holding->held_.emplace_back(type, context.category ? context.category : "", text.toStdString());
-}
-
-TFontSetup::TFontSetup() {
-#ifdef ORVENNA_HAVE_FONTCONFIG
-    try {
-        thread_ = std::thread([] { FcInit(); });
-    } catch (const std::system_error&) {
-        // No thread to be had: Qt sets the fonts up when it needs them.
-    }
-#endif
-}
-
-TFontSetup::~TFontSetup() {
-    if (thread_.joinable()) {
-        thread_.join();
-    }
-}
-
-void ShareOneHeap() {
-#ifdef __GLIBC__
-    mallopt(M_ARENA_MAX, 1);
-#endif
 }
 
 QPalette ClassicPalette() {

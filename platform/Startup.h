@@ -55,6 +55,10 @@ class TFontSetup {
 // keeping one of its own. Called before any thread starts.
 void ShareOneHeap();
 
+// Adds the faces the program carries with it, where the system does not provide them, as
+// fonts of the application. Called once the application object is made.
+void AddCarriedFonts();
+
 // The light palette of the windows' style, built here: the style's own palette follows
 // the desktop's theme, and a dark one would hide the black outlines and the red
 // highlight. Every colour is set, so that no theme overrides any of them.

@@ -14,6 +14,10 @@ const char* PreferredPlatforms() {
     return "xcb;wayland";
 }
 
+bool UsesSystemFileDialog() {
+    return false;
+}
+
 namespace {
 
 constexpr char kHeld[] = "orvennaSizeHeld";

@@ -41,6 +41,10 @@ inline bool CanPlaceWindows() {
 // it before each showing.
 void FloatAtItsSize(QWidget* window);
 
+// Whether a file is chosen in the system's own file dialog. On Windows it is; on X11 Qt's
+// dialog is used, the same on every desktop and in the program's colours.
+bool UsesSystemFileDialog();
+
 // Where the window's frame is on the screen. On X the server is asked where the window
 // is: a window manager that places a window without telling it (XWayland's in Weston)
 // leaves Qt with the place the program asked for.

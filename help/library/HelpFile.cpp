@@ -3,19 +3,16 @@
 #include "HelpFormat.h"
 #include "HelpMarkup.h"
 #include "Sqlite.h"
+#include "WholeFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fcntl.h>
 #include <limits>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #ifndef ORVENNA_DATA_DIR
@@ -32,51 +29,20 @@ constexpr int StepsPerCheck = 1000;
 constexpr int MaxChecks = 50'000;
 constexpr auto MaxTime = std::chrono::seconds(2);
 
-// Reads the file at `path` whole, opening it once: what is checked is the file read,
-// whatever is put in its place meanwhile. The open does not wait (a FIFO or a device
-// under the name opens at once and is refused as not a regular file), and no more than
-// the format's bound is read even if the file grows. `status` tells which file was read.
-THelpError ReadWholeFile(const QString& path, std::string& bytes, struct stat& status) {
-    const QByteArray name = QFile::encodeName(path);
-    const int file = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (file < 0) {
-        return errno == ENOENT || errno == ENOTDIR ? THelpError::FileMissing
-                                                   : THelpError::FileUnreadable;
+// Reads the help file at `path` whole, opening it once: what is checked is the file read,
+// whatever is put in its place meanwhile. `stamp` tells which file was read.
+THelpError ReadHelpFile(const QString& path, std::string& bytes, TFileStamp& stamp) {
+    switch (ReadWholeFile(path, HelpFormat::MaxFileBytes, bytes, stamp)) {
+    case TWholeFile::Read:
+        return THelpError::None;
+    case TWholeFile::Missing:
+        return THelpError::FileMissing;
+    case TWholeFile::Unreadable:
+        return THelpError::FileUnreadable;
+    case TWholeFile::TooLarge:
+        break;
     }
-    THelpError error = THelpError::None;
-    status = {};
-    if (::fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
-        error = THelpError::FileUnreadable;
-    } else if (status.st_size > HelpFormat::MaxFileBytes) {
-        error = THelpError::NotHelpFile;
-    } else {
-        // One byte more than the file holds: if it is filled too, the file has grown.
-        bytes.assign(std::size_t(status.st_size) + 1, '\0');
-        std::size_t done = 0;
-        for (;;) {
-            if (done == bytes.size()) {
-                bytes.resize(std::min<std::size_t>(done + 64 * 1024, HelpFormat::MaxFileBytes + 1));
-                if (done == bytes.size()) {
-                    break;
-                }
-            }
-            const ssize_t got = ::read(file, bytes.data() + done, bytes.size() - done);
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got <= 0) {
-                error = got < 0 ? THelpError::FileUnreadable : THelpError::None;
-                break;
-            }
-            done += std::size_t(got);
-        }
-        bytes.resize(done);
-        if (error == THelpError::None && done > std::size_t(HelpFormat::MaxFileBytes)) {
-            error = THelpError::NotHelpFile;
-        }
-    }
-    ::close(file);
-    return error;
+    return THelpError::NotHelpFile;
 }
 
 class TReader {
@@ -91,7 +57,7 @@ class TReader {
     // a file of unknown origin. SQLite never sees the file itself: it takes no locks,
     // looks for no journal beside it and writes nothing.
     THelpError Open(const QString& path) {
-        const THelpError read = ReadWholeFile(path, bytes_, file_);
+        const THelpError read = ReadHelpFile(path, bytes_, file_);
         if (read != THelpError::None) {
             return read;
         }
@@ -134,14 +100,8 @@ class TReader {
         return check.Step() == SQLITE_ROW && check.Text(0) == "ok" && check.Step() == SQLITE_DONE;
     }
 
-    // Whether `status` describes the file this reader read, unchanged since.
-    bool Read(const struct stat& status) const {
-        return status.st_dev == file_.st_dev && status.st_ino == file_.st_ino &&
-               status.st_size == file_.st_size && status.st_mtim.tv_sec == file_.st_mtim.tv_sec &&
-               status.st_mtim.tv_nsec == file_.st_mtim.tv_nsec &&
-               status.st_ctim.tv_sec == file_.st_ctim.tv_sec &&
-               status.st_ctim.tv_nsec == file_.st_ctim.tv_nsec;
-    }
+    // Whether `stamp` describes the file this reader read, unchanged since.
+    bool Read(const TFileStamp& stamp) const { return stamp == file_; }
 
     THelpTopic Topic(THelpContext context) {
         // Every topic read gets the whole allowance of steps and time.
@@ -256,8 +216,8 @@ class TReader {
         return ++self->checks_ > MaxChecks || Clock::now() > self->deadline_ ? 1 : 0;
     }
 
-    std::string bytes_;   // the file's bytes, which the connection reads in place
-    struct stat file_ {}; // the file they were read from
+    std::string bytes_; // the file's bytes, which the connection reads in place
+    TFileStamp file_;   // the file they were read from
     sqlite3* db_ = nullptr;
     int checks_ = 0;
     Clock::time_point deadline_;
@@ -288,9 +248,8 @@ THelpError THelpBook::Check(const QString& path) {
         open_.reset();
         return THelpError::FileMissing;
     }
-    struct stat status {};
-    if (open_ && open_->path == path && ::stat(QFile::encodeName(path).constData(), &status) == 0 &&
-        open_->reader.Read(status)) {
+    TFileStamp stamp;
+    if (open_ && open_->path == path && StampOf(path, stamp) && open_->reader.Read(stamp)) {
         return THelpError::None;
     }
     if (LoadSqlite() == nullptr) {

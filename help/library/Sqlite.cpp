@@ -1,19 +1,25 @@
 #include "Sqlite.h"
 
-#include <dlfcn.h>
+#include <QLibrary>
 #include <type_traits>
+
+#ifndef ORVENNA_SQLITE_LIBRARY
+#define ORVENNA_SQLITE_LIBRARY "libsqlite3.so.0"
+#endif
 
 const TSqlite* LoadSqlite() {
     static const TSqlite* const loaded = []() -> const TSqlite* {
-        void* library = ::dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr) {
+        // Loaded once for the rest of the run, by the system's own name for the library.
+        static QLibrary library(QStringLiteral(ORVENNA_SQLITE_LIBRARY));
+        library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+        if (!library.load()) {
             return nullptr;
         }
         static TSqlite api;
         bool complete = true;
         const auto Bind = [&](auto& function, const char* name) {
             function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
-                ::dlsym(library, name));
+                library.resolve(name));
             complete = complete && function != nullptr;
         };
         Bind(api.bind_int64, "sqlite3_bind_int64");
