@@ -96,6 +96,11 @@ fi
 # --- The build tools for this machine, then the program for Windows ----------------------
 out=$ORVENNA_ROOT/build-windows
 orvenna_build "$out/host" -DORVENNA_TESTS=OFF --target orvenna_make_help --target orvenna_icon
+# A build folder configured with another Qt is configured anew: CMake keeps the Qt it found.
+if [ -f "$out/CMakeCache.txt" ] &&
+  [ "$(sed -n 's/^CMAKE_PREFIX_PATH:[A-Z]*=//p' "$out/CMakeCache.txt")" != "$qt" ]; then
+  rm -rf "$out/CMakeCache.txt" "$out/CMakeFiles"
+fi
 cmake -S "$ORVENNA_ROOT" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
   -DQT_CHAINLOAD_TOOLCHAIN_FILE="$toolchain" -DCMAKE_PREFIX_PATH="$qt" \
