@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // What identifies a file and its last change: its device and number, its size and the times
@@ -26,6 +27,13 @@ enum class TWholeFile { Read, Missing, Unreadable, TooLarge };
 // under the name is refused as no regular file. `stamp` tells which file was read.
 TWholeFile ReadWholeFile(const QString& path, std::int64_t maxBytes, std::string& bytes,
                          TFileStamp& stamp);
+
+// Reads a file of `size` bytes into `bytes` through `read` (which fills at most the count
+// it is given and answers how many it filled: 0 at the end, -1 on a failure), one byte
+// more than the file holds so that a file that has grown is seen, and never more than
+// `maxBytes` + 1 in all. Each system's ReadWholeFile reads through it.
+TWholeFile ReadGrowing(std::int64_t size, std::int64_t maxBytes, std::string& bytes,
+                       const std::function<std::int64_t(char*, std::size_t)>& read);
 
 // The stamp of the file at `path` now; false where it cannot be had.
 bool StampOf(const QString& path, TFileStamp& stamp);

@@ -38,30 +38,15 @@ TWholeFile ReadWholeFile(const QString& path, std::int64_t maxBytes, std::string
         result = TWholeFile::TooLarge;
     } else {
         stamp = Stamp(status);
-        // One byte more than the file holds: if it is filled too, the file has grown.
-        bytes.assign(std::size_t(status.st_size) + 1, '\0');
-        std::size_t done = 0;
-        for (;;) {
-            if (done == bytes.size()) {
-                bytes.resize(std::min<std::size_t>(done + 64 * 1024, std::size_t(maxBytes) + 1));
-                if (done == bytes.size()) {
-                    break;
-                }
-            }
-            const ssize_t got = ::read(file, bytes.data() + done, bytes.size() - done);
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got <= 0) {
-                result = got < 0 ? TWholeFile::Unreadable : TWholeFile::Read;
-                break;
-            }
-            done += std::size_t(got);
-        }
-        bytes.resize(done);
-        if (result == TWholeFile::Read && done > std::size_t(maxBytes)) {
-            result = TWholeFile::TooLarge;
-        }
+        result = ReadGrowing(status.st_size, maxBytes, bytes,
+                             [file](char* into, std::size_t count) -> std::int64_t {
+                                 for (;;) {
+                                     const ssize_t got = ::read(file, into, count);
+                                     if (got >= 0 || errno != EINTR) {
+                                         return got;
+                                     }
+                                 }
+                             });
     }
     ::close(file);
     return result;

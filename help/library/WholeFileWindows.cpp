@@ -46,31 +46,15 @@ TWholeFile ReadWholeFile(const QString& path, std::int64_t maxBytes, std::string
         result = TWholeFile::TooLarge;
     } else {
         stamp = Stamp(info);
-        // One byte more than the file holds: if it is filled too, the file has grown.
-        bytes.assign(std::size_t(stamp.Size) + 1, '\0');
-        std::size_t done = 0;
-        for (;;) {
-            if (done == bytes.size()) {
-                bytes.resize(std::min<std::size_t>(done + 64 * 1024, std::size_t(maxBytes) + 1));
-                if (done == bytes.size()) {
-                    break;
-                }
-            }
-            DWORD got = 0;
-            const DWORD asked = DWORD(std::min<std::size_t>(bytes.size() - done, 1 << 30));
-            if (!::ReadFile(file, bytes.data() + done, asked, &got, nullptr)) {
-                result = TWholeFile::Unreadable;
-                break;
-            }
-            if (got == 0) {
-                break;
-            }
-            done += got;
-        }
-        bytes.resize(done);
-        if (result == TWholeFile::Read && done > std::size_t(maxBytes)) {
-            result = TWholeFile::TooLarge;
-        }
+        result = ReadGrowing(stamp.Size, maxBytes, bytes,
+                             [file](char* into, std::size_t count) -> std::int64_t {
+                                 DWORD got = 0;
+                                 const DWORD asked = DWORD(std::min<std::size_t>(count, 1 << 30));
+                                 if (!::ReadFile(file, into, asked, &got, nullptr)) {
+                                     return -1;
+                                 }
+                                 return got;
+                             });
     }
     ::CloseHandle(file);
     return result;
