@@ -172,15 +172,17 @@ Run TimeStart(Server& server, const Program& program) {
     throw std::runtime_error(program.name + " did not show its first frame in time");
 }
 
-// Starts Orvenna, clicks the five figures in turn and returns its peak resident
-// memory once the result is shown, after checking that the test went through.
-long PeakAfterWholeTest(Server& server, const Program& orvenna) {
+// Starts a program, clicks where Orvenna's five figures are, in turn, and returns its
+// peak resident memory once the window has settled. The baseline is clicked the same
+// way (its text box is there), so that both have run as long and handled the same
+// events; for Orvenna, checks that the test went through and its result is shown.
+long PeakAfterWholeTest(Server& server, const Program& program, bool isOrvenna) {
     server.Reset();
     server.ParkPointer();
-    BenchProcess process({orvenna.path}, server);
+    BenchProcess process({program.path}, server);
     const Frame first = Settle(server, process, std::chrono::milliseconds(300));
-    if (first != orvenna.firstFrame) {
-        throw std::runtime_error("Orvenna's first frame differs from the warm-up's");
+    if (first != program.firstFrame) {
+        throw std::runtime_error(program.name + "'s first frame differs from the warm-up's");
     }
     const auto [left, top] = server.Origin();
     const int clientTop = first.height - kClientHeight;
@@ -201,6 +203,9 @@ long PeakAfterWholeTest(Server& server, const Program& orvenna) {
     }
     const Frame result = Settle(server, process, std::chrono::milliseconds(500));
     const long peak = PeakResidentKiB(process.Pid());
+    if (!isOrvenna) {
+        return peak;
+    }
 
     // Chosen in their own order, the figures stand where they stood, black, and are
     // titled with their ranks instead of their names.
@@ -262,9 +267,20 @@ int main(int argc, char** argv) try {
         oursKiB.push_back(double(ours[i].peakKiB));
         theirsKiB.push_back(double(theirs[i].peakKiB));
     }
-    std::vector<double> afterTest;
+    std::vector<double> oursAfterTest, theirsAfterTest, afterTestRatios;
     for (int i = 0; i < testRuns; ++i) {
-        afterTest.push_back(double(PeakAfterWholeTest(server, orvenna)));
+        const bool oursFirst = i % 2 == 0;
+        long oursPeak = 0, theirsPeak = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) == oursFirst) {
+                oursPeak = PeakAfterWholeTest(server, orvenna, true);
+            } else {
+                theirsPeak = PeakAfterWholeTest(server, baseline, false);
+            }
+        }
+        oursAfterTest.push_back(double(oursPeak));
+        theirsAfterTest.push_back(double(theirsPeak));
+        afterTestRatios.push_back(double(oursPeak) / double(theirsPeak));
     }
 
     std::printf("\nRUNS %d\n", runs);
@@ -280,7 +296,10 @@ int main(int argc, char** argv) try {
     std::printf("MEMORY_BASELINE_KIB %.0f\n", Median(theirsKiB));
     std::printf("MEMORY_RATIO %.3f\n", Median(memoryRatios));
     std::printf("TEST_RUNS %d\n", testRuns);
-    std::printf("MEMORY_AFTER_TEST_KIB %.0f\n", testRuns > 0 ? Median(afterTest) : 0.0);
+    std::printf("MEMORY_AFTER_TEST_KIB %.0f\n", testRuns > 0 ? Median(oursAfterTest) : 0.0);
+    std::printf("MEMORY_AFTER_TEST_BASELINE_KIB %.0f\n",
+                testRuns > 0 ? Median(theirsAfterTest) : 0.0);
+    std::printf("MEMORY_AFTER_TEST_RATIO %.3f\n", testRuns > 0 ? Median(afterTestRatios) : 0.0);
     return 0;
 } catch (const std::exception& error) {
     std::fprintf(stderr, "orvenna_startup_bench: %s\n", error.what());

@@ -179,7 +179,7 @@ meets() { awk -v r="$1" -v t="$2" 'BEGIN { exit !(r <= t) }'; }
 
 startup_ratio=$(value STARTUP_RATIO)
 memory_ratio=$(value MEMORY_RATIO)
-memory_test_ratio=$(ratio "$(value MEMORY_AFTER_TEST_KIB)" "$(value MEMORY_BASELINE_KIB)")
+memory_test_ratio=$(value MEMORY_AFTER_TEST_RATIO)
 highlight_ratio=$(event_ratio BM_HighlightMove)
 repaint_ratio=$(event_ratio BM_Repaint)
 choice_ratio=$(ratio "$(event_ns BM_Choice/1)" "$(event_ns BM_FloorWithText)")
@@ -292,7 +292,9 @@ fi
   echo "read as the first frame is seen: it moves far less with the machine's load than the wall"
   echo "clock, though on a busy machine a run still varies by a tenth (a program measured against"
   echo "itself at load 9 came out 1.033). The instructions under callgrind do not move at all."
-  echo "Ratios are the medians of the $runs pairwise ratios."
+  echo "Ratios are the medians of the $runs pairwise ratios. After a whole test, both programs"
+  echo "get the same clicks where Orvenna's five figures are (the baseline's text box is there),"
+  echo "taking turns, and the peak is read once each window has settled: $(value TEST_RUNS) runs of each."
   echo
   echo "| Median | Orvenna | Baseline | Ratio |"
   echo "|---|---|---|---|"
@@ -301,7 +303,7 @@ fi
   echo "| CPU time of the process up to then (ms) | $(value STARTUP_CPU_ORVENNA_MS) | $(value STARTUP_CPU_BASELINE_MS) | $(value STARTUP_CPU_RATIO) |"
   echo "| Peak resident memory then (KiB) | $(value MEMORY_ORVENNA_KIB) | $(value MEMORY_BASELINE_KIB) | $memory_ratio |"
   echo "| Instructions up to the first frame's flush, under callgrind (once each) | $startup_ir_orvenna | $startup_ir_baseline | $(ir_ratio_or_none "$startup_ir_orvenna" "$startup_ir_baseline") |"
-  echo "| Peak resident memory after a whole test, clicked through (KiB, $(value TEST_RUNS) runs) | $(value MEMORY_AFTER_TEST_KIB) | | $(ratio "$(value MEMORY_AFTER_TEST_KIB)" "$(value MEMORY_BASELINE_KIB)") |"
+  echo "| Peak resident memory after a whole test, clicked through (KiB) | $(value MEMORY_AFTER_TEST_KIB) | $(value MEMORY_AFTER_TEST_BASELINE_KIB) | $memory_test_ratio |"
   if [ -n "$against_program" ]; then
     echo
     echo "Against an earlier build, $against_label ($against_program), in the same way:"
