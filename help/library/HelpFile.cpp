@@ -231,10 +231,6 @@ bool IsBareFileName(const QString& name) {
 
 } // namespace
 
-void PrepareHelpReading() {
-    LoadSqlite();
-}
-
 struct THelpBook::TOpen {
     QString path;
     TReader reader;

@@ -26,10 +26,6 @@ struct THelpTopic {
     QString Body;  // the topic's markup (HelpMarkup.h)
 };
 
-// Loads what reading a help file needs (SQLite), if it is not loaded yet: a program
-// calls it once it is idle, so that the first topic need not wait for it.
-void PrepareHelpReading();
-
 // Reads topic `context` of a help file. Whatever the file holds, the result is either
 // the topic, in clean text within the format's bounds, or an error. The last help file
 // read and checked is kept: it is read again only when the path names another file, or

@@ -126,7 +126,6 @@ bool ShowHelpTopic(QWidget* owner, const QString& file, THelpContext context) {
 }
 
 void PrepareHelpViewer(QWidget* owner) {
-    PrepareHelpReading();
     TPrepared& prepared = Prepared();
     if (Viewer() || prepared.Viewer) {
         return;

@@ -16,8 +16,10 @@ class THelpViewer;
 bool ShowHelpTopic(QWidget* owner, const QString& file, THelpContext context);
 
 // Makes ready, while the program is idle, what the first topic of `owner`'s help needs:
-// SQLite is loaded and the viewer window made, hidden, in `owner`'s typeface, so that
-// the first topic opens as fast as later ones. Does nothing once the viewer exists.
+// the viewer window is made, hidden, in `owner`'s typeface, so that the first topic opens
+// nearly as fast as later ones. SQLite is left to the first topic: loaded, it would be
+// held (about 256 KiB) by every run, most of which open no help, and it takes the first
+// topic only about 2 ms. Does nothing once the viewer exists.
 void PrepareHelpViewer(QWidget* owner);
 
 // The viewer window, or nullptr before the first topic was asked for.
