@@ -86,6 +86,10 @@ bool PrintThroughDialog(QWidget* parent, const QString& documentName,
         return true;
     case TPrintOutcome::Cancelled:
         return false;
+    case TPrintOutcome::NoPrinter:
+        ShowFailureMessage(parent, QStringLiteral("Печать недоступна: в системе не установлен "
+                                                  "ни один принтер."));
+        return false;
     case TPrintOutcome::Failed:
         break;
     }

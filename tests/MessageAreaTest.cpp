@@ -113,8 +113,13 @@ TEST(MessageAreaFit, TheTextTakesTheFaceThatHoldsIt) {
     EXPECT_EQ(memo->font(), wide) << "a text that fits keeps the box's face";
     fill(result);
     EXPECT_TRUE(memo->TextFits());
-    EXPECT_EQ(QFontInfo(memo->font()).family(), "DejaVu Sans Condensed")
-        << "the family's condensed face comes first";
+    // The condensed face is a family of its own where fontconfig names it so, a style of
+    // DejaVu Sans where the faces are read from their files.
+    const QFontInfo face(memo->font());
+    EXPECT_TRUE(face.family() == "DejaVu Sans Condensed" ||
+                (face.family() == "DejaVu Sans" && face.styleName().contains("Condensed")))
+        << "the family's condensed face comes first: " << face.family().toStdString() << ' '
+        << face.styleName().toStdString();
     EXPECT_EQ(memo->font().pixelSize(), 11);
     EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     fill(result + QStringList{"", "Ещё строка."});

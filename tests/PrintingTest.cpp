@@ -11,6 +11,9 @@
 #include <QLineEdit>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#ifdef Q_OS_WIN
+#include <QPrinterInfo>
+#endif
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -30,12 +33,18 @@ class FailureMessages {
     QStringList texts;
 };
 
+#ifdef Q_OS_WIN
+constexpr char kModuleFile[] = "orvenna_print.dll";
+#else
+constexpr char kModuleFile[] = "orvenna_print.so";
+#endif
+
 } // namespace
 
 TEST(PrintModuleFolders, BesideTheProgramThenTheInstalledTreesLibraryFolder) {
     EXPECT_EQ(PrintModuleFolders("/opt/orvenna/bin"),
               (QStringList{"/opt/orvenna/bin", "/opt/orvenna/lib/orvenna/plugins"}));
-    EXPECT_EQ(PrintModuleName(), "orvenna_print.so");
+    EXPECT_EQ(PrintModuleName(), kModuleFile);
 }
 
 TEST_F(PrintingTest, WithoutTheModuleTheUserIsToldPrintingIsNotAvailableAndNothingIsDrawn) {
@@ -51,7 +60,7 @@ TEST_F(PrintingTest, WithoutTheModuleTheUserIsToldPrintingIsNotAvailableAndNothi
     ASSERT_EQ(messages.texts.size(), 1);
     EXPECT_TRUE(messages.texts[0].startsWith("Печать недоступна"))
         << messages.texts[0].toStdString();
-    EXPECT_TRUE(messages.texts[0].contains("orvenna_print.so")) << messages.texts[0].toStdString();
+    EXPECT_TRUE(messages.texts[0].contains(kModuleFile)) << messages.texts[0].toStdString();
 }
 
 TEST_F(PrintingTest, AModuleThatIsNoModuleIsToldAsNotAvailableToo) {
@@ -69,6 +78,23 @@ TEST_F(PrintingTest, AModuleThatIsNoModuleIsToldAsNotAvailableToo) {
     EXPECT_TRUE(messages.texts[0].startsWith("Печать недоступна"));
 }
 
+#ifdef Q_OS_WIN
+// Windows' own dialog prints to printers only: with none installed, the user is told so
+// rather than shown nothing, and nothing is drawn.
+TEST_F(PrintingTest, WithoutAPrinterTheUserIsToldSoAndNothingIsDrawn) {
+    if (!QPrinterInfo::availablePrinters().isEmpty()) {
+        GTEST_SKIP() << "a printer is installed: its dialog would wait for a user";
+    }
+    FailureMessages messages;
+    bool painted = false;
+    EXPECT_FALSE(
+        PrintThroughDialog(Form1, "Результат", [&](QPagedPaintDevice&) { painted = true; }));
+    EXPECT_FALSE(painted);
+    EXPECT_EQ(messages.texts,
+              QStringList{"Печать недоступна: в системе не установлен ни один принтер."});
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+#else
 // The real module and its dialog, accepted as it stands: with no printer set up, the
 // dialog prints to a PDF file of the document's name.
 TEST_F(PrintingTest, TheRealDialogPrintsWhatThePainterDrawsAndCancelPrintsNothing) {
@@ -101,6 +127,7 @@ TEST_F(PrintingTest, TheRealDialogPrintsWhatThePainterDrawsAndCancelPrintsNothin
     }
     EXPECT_TRUE(QFile::exists(file));
 }
+#endif
 
 TEST(QtTranslations, QtsOwnStringsAreRussianWhateverTheLocale) {
     ASSERT_TRUE(LoadQtTranslations()) << "qt6-translations-l10n is installed for the tests";

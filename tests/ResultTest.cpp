@@ -157,7 +157,7 @@ TEST_F(ResultTest, AScreenReaderIsToldWhereTheResultWasSaved) {
         }
     });
     const QString path = SaveAs("результат.txt");
-    const QString expected = "Результат сохранён: " + path;
+    const QString expected = "Результат сохранён: " + QDir::toNativeSeparators(path);
     EXPECT_TRUE(QTest::qWaitFor([&] { return descriptions.contains(expected); }, 5000))
         << descriptions.join(" | ").toStdString();
     WatchAccessibility(nullptr);

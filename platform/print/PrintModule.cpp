@@ -10,6 +10,13 @@ OrvennaPrintThroughDialog1(QWidget* parent, const QString& documentName,
                            const std::function<void(QPagedPaintDevice&)>& paint, QString* failure) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(documentName);
+#ifdef Q_OS_WIN
+    // Windows' own print dialog prints to a printer only: where none is installed, Qt
+    // falls back to a PDF file, which that dialog refuses without a word.
+    if (printer.outputFormat() != QPrinter::NativeFormat) {
+        return TPrintOutcome::NoPrinter;
+    }
+#endif
     QPrintDialog dialog(&printer, parent);
     if (dialog.exec() != QDialog::Accepted) {
         return TPrintOutcome::Cancelled;

@@ -9,7 +9,8 @@ class QPagedPaintDevice;
 class QWidget;
 
 // What became of a print.
-enum class TPrintOutcome : int { Cancelled = 0, Printed = 1, Failed = 2 };
+// NoPrinter: the system's dialog prints to printers only, and none is installed.
+enum class TPrintOutcome : int { Cancelled = 0, Printed = 1, Failed = 2, NoPrinter = 3 };
 
 // Shows the print dialog and prints what `paint` draws on the printer the user chose;
 // on failure, `failure` names the printer or the file that could not be printed to.

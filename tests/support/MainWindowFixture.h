@@ -160,6 +160,12 @@ class MainWindowTest : public ::testing::Test, public MainWindowDriver {
         Application->SetErrorBox([this](const QString& caption, const QString& text) {
             errors.push_back(caption + ": " + text);
         });
+        // The user's keys go to the main window: active again, where a dialog an earlier
+        // test closed left no window active (Qt on Windows leaves that to the system).
+        if (!Form1->isActiveWindow()) {
+            Form1->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+        }
         Form1->N1->trigger();
         QCoreApplication::processEvents();
     }
