@@ -12,16 +12,18 @@
 set -euo pipefail
 source "$(dirname "$0")/setup.sh"
 bash "$ORVENNA_ROOT/scripts/windows.sh" --tests
-orvenna_install xvfb xdotool xclip x11-apps x11-utils python3
+orvenna_install xvfb openbox xdotool xclip x11-apps x11-utils python3
 out=$ORVENNA_ROOT/build-windows
 screen="python3 $ORVENNA_ROOT/tests/windows/screen.py"
 
 work=$(mktemp -d)
 xvfb=
+window_manager=
 program=
 cleanup() {
   [ -z "$program" ] || kill "$program" 2>/dev/null || true
   [ -z "${WINEPREFIX:-}" ] || wineserver -k 2>/dev/null || true
+  [ -z "$window_manager" ] || kill "$window_manager" 2>/dev/null || true
   [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -52,6 +54,11 @@ xvfb=$!
 exec 3>&-
 until_ok 30 test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=:$(head -n 1 "$work/display")
+# A window manager, as on a desktop: it frames the windows and gives them the focus.
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+window_manager=$!
+managed() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+until_ok 30 managed || fail "openbox did not start"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # Window titles and the clipboard's text in Russian, read and matched as UTF-8.
 export LC_ALL=C.UTF-8
@@ -144,7 +151,7 @@ for line in 2 3 4; do
     fail "ranking line $line missing"
 done
 if [ -n "${ORVENNA_WINDOWS_SCREENSHOT:-}" ]; then
-  $screen png "$main" "$ORVENNA_WINDOWS_SCREENSHOT"
+  $screen framed "$main" "$ORVENNA_WINDOWS_SCREENSHOT"
 fi
 
 step "A help topic and its find bar"
@@ -155,8 +162,10 @@ viewer=$(viewer_window)
 highlight=308cc6
 before_find=$($screen count "$viewer" $highlight)
 key "$viewer" ctrl+f
-xdotool type --delay 50 "круг"
-key "$viewer" Return
+# The word is pasted: xdotool types a letter the keyboard map lacks by remapping a spare
+# key, which Wine, reading the map once, takes for the first such letter each time.
+printf 'круг' | xclip -selection clipboard
+key "$viewer" ctrl+v Return
 found() { [ "$($screen count "$viewer" $highlight)" -gt "$before_find" ]; }
 until_ok 30 found || fail "the find bar marked nothing"
 key "$viewer" Escape Escape

@@ -5,6 +5,7 @@
                                  (rows from the top, each from the left), or fails
   screen.py count WINDOW RRGGBB  prints how many of the window's pixels have that colour
   screen.py png WINDOW FILE      saves the window as a PNG file
+  screen.py framed WINDOW FILE   saves it with the window manager's frame around it
 """
 import struct
 import subprocess
@@ -20,15 +21,16 @@ def grab(window):
     byte_order, bits_per_pixel, bytes_per_line = fields[7], fields[11], fields[12]
     red_mask, green_mask, blue_mask = fields[14:17]
     colormap_entries = fields[19]
-    if bits_per_pixel != 32 or depth < 24:
+    if bits_per_pixel not in (24, 32) or depth < 24:
         sys.exit(f"unsupported xwd image: {bits_per_pixel} bits per pixel, depth {depth}")
     start = header_size + 12 * colormap_entries
-    order = "<" if byte_order == 0 else ">"
+    order = "little" if byte_order == 0 else "big"
+    size = bits_per_pixel // 8
     shifts = [(mask & -mask).bit_length() - 1 for mask in (red_mask, green_mask, blue_mask)]
     rows = []
     for y in range(height):
-        line = data[start + y * bytes_per_line:start + y * bytes_per_line + 4 * width]
-        values = struct.unpack(f"{order}{width}I", line)
+        line = data[start + y * bytes_per_line:start + y * bytes_per_line + size * width]
+        values = [int.from_bytes(line[i:i + size], order) for i in range(0, size * width, size)]
         rows.append([((v & red_mask) >> shifts[0], (v & green_mask) >> shifts[1],
                       (v & blue_mask) >> shifts[2]) for v in values])
     return width, height, rows
@@ -52,10 +54,24 @@ def save_png(path, width, height, rows):
         out.write(chunk(b"IEND", b""))
 
 
+def frame(window):
+    """The window manager's frame around a window: its ancestor just below the root."""
+    while True:
+        tree = subprocess.run(["xwininfo", "-tree", "-id", window], check=True,
+                              stdout=subprocess.PIPE, text=True).stdout
+        root = tree.split("Root window id: ")[1].split()[0]
+        parent = tree.split("Parent window id: ")[1].split()[0]
+        if parent == root:
+            return window
+        window = parent
+
+
 def main():
     command, window = sys.argv[1], sys.argv[2]
+    if command == "framed":
+        window = frame(window)
     width, height, rows = grab(window)
-    if command == "png":
+    if command in ("png", "framed"):
         save_png(sys.argv[3], width, height, rows)
         return 0
     wanted = colour(sys.argv[3])
