@@ -1,5 +1,6 @@
 #include "Accessibility.h"
 
+#include "AnnouncedWords.h"
 #include "Controls.h"
 #include "FigureAccessibility.h"
 #include "Forms.h"
@@ -13,6 +14,7 @@
 #include <QPointer>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextEdit>
 #include <QTextLayout>
 #include <QTextList>
 #include <QTimer>
@@ -170,9 +172,12 @@ class TAnnouncer : public QObject {
         }
         carrier_ = 0;
         if (next && !pending_.isEmpty()) {
-            SetDescription(next, pending_.join(QLatin1Char('\n')));
+            const QString words = pending_.join(QLatin1Char('\n'));
             pending_.clear();
-            carrier_ = QAccessible::uniqueId(next);
+            if (!AnnounceAfterFocus(next, words)) {
+                SetDescription(next, words);
+                carrier_ = QAccessible::uniqueId(next);
+            }
         }
     }
 
@@ -265,21 +270,77 @@ std::map<const QObject*, QPointer<QWidget>>& Labels() {
     return labels;
 }
 
+// What a control that labels another shows, as a label named by it: a reader reads a
+// label's name, where some read the text of a text field that labels and others its name.
+class TShownLabel : public QAccessibleInterface {
+  public:
+    TShownLabel(QWidget* labelled, QWidget* label) : labelled_(labelled), label_(label) {}
+
+    bool isValid() const override { return labelled_ && label_; }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override {
+        return isValid() ? label_->window()->windowHandle() : nullptr;
+    }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override {
+        return isValid() ? QAccessible::queryAccessibleInterface(labelled_.data()) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text t) const override {
+        if (t != QAccessible::Name || !isValid()) {
+            return QString();
+        }
+        if (auto* edit = qobject_cast<QTextEdit*>(label_.data())) {
+            return edit->toPlainText();
+        }
+        QAccessibleInterface* label = QAccessible::queryAccessibleInterface(label_.data());
+        return label ? label->text(QAccessible::Name) : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        return isValid() ? QRect(label_->mapToGlobal(QPoint(0, 0)), label_->size()) : QRect();
+    }
+    QAccessible::Role role() const override { return QAccessible::StaticText; }
+    QAccessible::State state() const override { return {}; }
+
+  private:
+    QPointer<QWidget> labelled_;
+    QPointer<QWidget> label_;
+};
+
 // A status bar whose label is another control (SetAccessibleLabel): a reader that
-// comes to it reads that control first.
+// comes to it reads what that control shows first.
 class TAccessibleStatusBar : public QAccessibleWidget {
   public:
     explicit TAccessibleStatusBar(QWidget* bar) : QAccessibleWidget(bar, QAccessible::StatusBar) {}
+    ~TAccessibleStatusBar() override {
+        if (shown_) {
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(shown_));
+        }
+    }
+    QString text(QAccessible::Text t) const override {
+        QString text = QAccessibleWidget::text(t);
+        return t == QAccessible::Name && text.isEmpty() ? FocusedStatusBarName(widget()) : text;
+    }
     QList<QPair<QAccessibleInterface*, QAccessible::Relation>>
     relations(QAccessible::Relation match) const override {
         auto relations = QAccessibleWidget::relations(match);
         const auto found = Labels().find(object());
         QWidget* label = found == Labels().end() ? nullptr : found->second.data();
         if (label && (match & QAccessible::Label)) {
-            relations.append({QAccessible::queryAccessibleInterface(label), QAccessible::Label});
+            if (!shown_) {
+                shown_ = new TShownLabel(widget(), label);
+                QAccessible::registerAccessibleInterface(shown_);
+            }
+            relations.append({shown_, QAccessible::Label});
         }
         return relations;
     }
+
+  private:
+    mutable TShownLabel* shown_ = nullptr;
 };
 
 // A menu that drops from the menu bar: Qt's own description of it, named by its title,
@@ -437,7 +498,6 @@ void InstallAccessibility() {
     if (!installed) {
         installed = true;
         QAccessible::installFactory(Factory);
-        // A control that takes the keyboard focus is what a reader follows next.
         // A control that takes the keyboard focus is what a reader follows next; Qt
         // tells it focused right after this.
         TAnnouncer::Instance();

@@ -38,10 +38,11 @@ void SetAccessibleItems(TClientArea* area, const QString& name, TAccessibleItems
 void WatchAccessibility(std::function<void(QAccessibleEvent*)> watcher);
 
 // Has a screen reader say `text` with the next object it is told focused, as that
-// object's description: the control that takes the keyboard focus or an item drawn on a
-// client area. If nothing takes the focus in the event being handled, the object that
-// has it is told focused again once no menu is open, which a reader that had followed a
-// menu speaks. The description is taken back when the focus moves on.
+// object's description or an announcement right after it (AnnouncedWords.h): the
+// control that takes the keyboard focus or an item drawn on a client area. If nothing
+// takes the focus in the event being handled, the object that has it is told focused
+// again once no menu is open, which a reader that had followed a menu speaks. The
+// description is taken back when the focus moves on.
 void Announce(const QString& text);
 
 // A line that tells how what the user just did came out (a count of matches, say), and

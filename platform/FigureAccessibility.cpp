@@ -208,7 +208,14 @@ class TGroupInterface : public TDrawnInterface {
         return all;
     }
     QAccessible::Role role() const override { return QAccessible::Grouping; }
-    QAccessible::State state() const override { return {}; }
+    // The group is what has the focus while the area has it and no item is
+    // highlighted: a reader passes over an object told focused that says it is not.
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        state.focusable = true;
+        state.focused = isValid() && items_->Area->hasFocus() && !focusChild();
+        return state;
+    }
 };
 
 QAccessibleInterface* TItemInterface::parent() const {

@@ -9,8 +9,8 @@
 #   bash scripts/debian13.sh bash scripts/debian13-stage.sh     CI's Debian 13 stage
 #
 # The root lies in ORVENNA_DEBIAN13_ROOT (/var/cache/orvenna/trixie-root); the clone's build
-# directories inside are the root's own (/var/cache/orvenna-build there), so the builds of
-# the two releases never mix.
+# directories inside are the root's own (/var/cache/orvenna-build/<the clone's path> there),
+# so the builds of the two releases never mix, nor those of clones at other paths.
 set -euo pipefail
 clone=$(cd "$(dirname "$0")/.." && pwd)
 root=${ORVENNA_DEBIAN13_ROOT:-/var/cache/orvenna/trixie-root}
@@ -58,6 +58,19 @@ if [ ! -x "$root/usr/bin/apt-get" ]; then
   mv "$root.new" "$root"
 fi
 
+# The clone's build directories inside are the root's own, a set for each clone path: a
+# build directory knows the source folder it was configured for.
+builds=/var/cache/orvenna-build/$(printf %s "$clone" | tr -c 'A-Za-z0-9._-' _)
+# Those made when every clone shared one set move into their clone's set.
+shared=$root/var/cache/orvenna-build
+if [ ! -d "$root$builds" ] &&
+  grep -qsx "CMAKE_HOME_DIRECTORY:INTERNAL=$clone" "$shared/build/CMakeCache.txt"; then
+  mkdir -p "$root$builds"
+  for dir in build build-asan build-fuzz; do
+    [ ! -d "$shared/$dir" ] || mv "$shared/$dir" "$root$builds/$dir"
+  done
+fi
+
 # enter <with network: yes|no> command...: the root in new mount and PID namespaces (and
 # a network namespace of its own unless asked), with /proc, /sys, a /dev of its own with a
 # new pseudo-terminal instance, /dev/shm, /tmp and /run, this clone, then pivot_root.
@@ -66,13 +79,14 @@ enter() {
   shift
   local flags=(--mount --pid --fork --propagation private)
   [ "$network" = yes ] || flags+=(--net)
-  unshare "${flags[@]}" bash -c "$inside" enter "$root" "$clone" "$repository" "$network" "$@"
+  unshare "${flags[@]}" bash -c "$inside" enter "$root" "$clone" "$repository" "$builds" \
+    "$network" "$@"
 }
 inside=$(
   cat <<'INSIDE'
 set -euo pipefail
-root=$1 clone=$2 repository=$3 network=$4
-shift 4
+root=$1 clone=$2 repository=$3 builds=$4 network=$5
+shift 5
 mount --bind "$root" "$root"
 mount -t proc proc "$root/proc"
 mount -t sysfs sysfs "$root/sys" 2>/dev/null || mount --rbind /sys "$root/sys"
@@ -93,7 +107,7 @@ if [ "$network" = yes ]; then
   [ -e "$root/etc/resolv.conf" ] || touch "$root/etc/resolv.conf"
   mount --bind "$root/run/resolv.conf" "$root/etc/resolv.conf" 2>/dev/null || true
 fi
-mkdir -p "$root$clone" "$root/var/cache/orvenna-build"
+mkdir -p "$root$clone"
 mount --bind "$clone" "$root$clone"
 # A worktree's repository lies elsewhere: it is there too, read only.
 if [ -n "$repository" ] && [ "${repository#"$clone"/}" = "$repository" ]; then
@@ -103,8 +117,8 @@ if [ -n "$repository" ] && [ "${repository#"$clone"/}" = "$repository" ]; then
 fi
 # The clone's build directories are the root's own.
 for dir in build build-asan build-fuzz; do
-  mkdir -p "$root/var/cache/orvenna-build/$dir" "$clone/$dir"
-  mount --bind "$root/var/cache/orvenna-build/$dir" "$root$clone/$dir"
+  mkdir -p "$root$builds/$dir" "$clone/$dir"
+  mount --bind "$root$builds/$dir" "$root$clone/$dir"
 done
 mkdir -p "$root/.old-root"
 cd "$root"

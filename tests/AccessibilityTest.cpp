@@ -114,13 +114,21 @@ TEST_F(AccessibilityTest, TheFigureAreaIsAGroupOfFiveFiguresBesideTheNamedMessag
     EXPECT_EQ(memo->text(QAccessible::Name), "Сообщения");
     QAccessibleInterface* status = area->child(2);
     EXPECT_EQ(status->object(), Form1->StatusBar1);
-    // Its role says what it is; its label is the message area, which a reader reads
-    // when the status bar takes the focus (as it does when the result is shown).
+    // Its role says what it is; its label is named by what the message area shows,
+    // which a reader reads when the status bar takes the focus (as it does when the
+    // result is shown). From Qt 6.8 on, whose reader reads a focused status bar without
+    // its items, it is named by what they show.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    EXPECT_EQ(status->text(QAccessible::Name), "Для выбора фигуры щелкните на ней мышью");
+#else
     EXPECT_EQ(status->text(QAccessible::Name), "");
+#endif
     EXPECT_EQ(status->role(), QAccessible::StatusBar);
     const auto labels = status->relations(QAccessible::Label);
     ASSERT_EQ(labels.size(), 1);
-    EXPECT_EQ(labels.front().first, memo);
+    EXPECT_EQ(labels.front().first->text(QAccessible::Name), Form1->Memo1->toPlainText());
+    EXPECT_TRUE(labels.front().first->text(QAccessible::Name).startsWith("Посмотрите на пять"));
+    EXPECT_EQ(labels.front().first->parent(), status);
 }
 
 TEST_F(AccessibilityTest, TheHighlightAChoiceAndTheResultAreEachTold) {
@@ -200,6 +208,14 @@ TEST_F(AccessibilityTest, TabToTheFiguresTellsTheHighlightedFigureOrTheGroupFocu
         QCoreApplication::processEvents();
         ASSERT_EQ(QApplication::focusWidget(), Form1->Client) << c.name;
         EXPECT_EQ(Told(QAccessible::Focus), c.told) << c.name;
+        // What was told focused says it is focused, which a reader may ask; the group
+        // says so only while no figure is.
+        QAccessibleInterface* group = Group();
+        EXPECT_EQ(group->state().focused, !c.before) << c.name;
+        EXPECT_TRUE(group->state().focusable) << c.name;
+        if (c.before) {
+            EXPECT_TRUE(group->child(0)->state().focused) << c.name;
+        }
     }
     // The program's own step to the status bar does not send a reader to the figures.
     events.clear();

@@ -8,6 +8,7 @@
 #include "SavingFiles.h"
 
 #include "Accessibility.h"
+#include "AnnouncedWords.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -145,15 +146,16 @@ TEST_F(ResultTest, SavingAsPdfWritesAPdfAndCancellingWritesNothing) {
     EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
 }
 
-// A screen reader says where the result went, with the object it is told focused next.
+// A screen reader says where the result went, with the object it is told focused next
+// (its description, or an announcement right after it).
 TEST_F(ResultTest, AScreenReaderIsToldWhereTheResultWasSaved) {
     TakeWholeTest();
     static QStringList* said = nullptr;
     QStringList descriptions;
     said = &descriptions;
     WatchAccessibility([](QAccessibleEvent* event) {
-        if (event->type() == QAccessible::Focus && event->accessibleInterface() && said) {
-            *said << event->accessibleInterface()->text(QAccessible::Description);
+        if (said) {
+            *said << AnnouncedWords(event);
         }
     });
     const QString path = SaveAs("результат.txt");

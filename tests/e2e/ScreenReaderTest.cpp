@@ -36,8 +36,11 @@ const AccessibleNode* Figures(const AccessibleNode& tree) {
     return tree.Find("panel", "Фигуры");
 }
 
+// What the status bar's first item shows (the bar's own name is that from Qt 6.8 on, and
+// empty before).
 std::string StatusText(const AccessibleNode& tree) {
-    const AccessibleNode* bar = tree.Find("status bar", "");
+    const AccessibleNode* bar =
+        tree.Find([](const AccessibleNode& node) { return node.role == "status bar"; });
     return bar && !bar->children.empty() ? bar->children.front().name : std::string();
 }
 
