@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Start-up and peak memory of the Windows build under Wine, against the start-up baseline
 # (bench/baseline/Baseline.cpp: a plain Qt window of the same shape) cross-built the same
-# way, the two programs taking turns in one run on an Xvfb of its own, measured by the
+# way, both as the zip and the installer ship them (the portable folder, debugging
+# information stripped: Wine reads a program's sections into memory, and the build's
+# copy with its debugging information would weigh 28 MB more), the two programs taking
+# turns in one run on an Xvfb of its own, measured by the
 # Linux bench's orvenna_startup_bench (to the first frame in full; peak resident memory of
 # the Wine process that runs the program). Targets: both ratios within 1.10.
 #   bash bench/windows.sh        ORVENNA_BENCH_RUNS=15 start-ups of each program
@@ -22,12 +25,17 @@ export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wineboot --init >/dev/null 2>&1
 wineserver --wait
 cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
-# Wine's server and services stay up between the runs: each start-up is the program's own.
+# Wine's server stays up between the runs; its desktop process starts with the first run,
+# the warm-up, on the benchmark's own X server (started here, without a display, it would
+# leave every later window without one).
 wineserver -p
-wineboot >/dev/null 2>&1
+# The portable folder, with the baseline beside the program.
+cp -r "$out/packaging/windows/orvenna-1.0" "$work/shipped"
+x86_64-w64-mingw32-strip --strip-debug -o "$work/shipped/orvenna_baseline.exe" \
+  "$out/bin/orvenna_baseline.exe"
 # Each program through a script that becomes the Wine process running it.
 for program in orvenna orvenna_baseline; do
-  printf '#!/bin/sh\nexec wine %q\n' "$out/bin/$program.exe" >"$work/$program"
+  printf '#!/bin/sh\nexec wine %q\n' "$work/shipped/$program.exe" >"$work/$program"
   chmod +x "$work/$program"
 done
 "$host/bin/orvenna_startup_bench" "$work/orvenna" "$work/orvenna_baseline" "$runs" 0 |
