@@ -26,6 +26,13 @@ bool AnnounceAfterFocus([[maybe_unused]] QAccessibleInterface* object,
 #endif
 }
 
+void AnnounceSelectedElsewhere([[maybe_unused]] QWidget* focused,
+                               [[maybe_unused]] const QString& words) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    TellAccessibility(QAccessibleAnnouncementEvent(focused, words + QStringLiteral(" выделен")));
+#endif
+}
+
 QString AnnouncedWords(QAccessibleEvent* event) {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
     if (event->type() == QAccessible::Announcement) {

@@ -20,6 +20,13 @@ class QWidget;
 // to ride on the object's description.
 bool AnnounceAfterFocus(QAccessibleInterface* object, const QString& words);
 
+// Tells a screen reader that `words` were selected in a text other than the control with
+// the focus (the match a find field found in the text it finds in). Orca 43 says any
+// selection change («… выделен»); Orca 48 passes over one outside the focus. So from Qt
+// 6.8 on, the control with the focus announces the words with «выделен» after them, as
+// Orca 43 says them; before, nothing is sent, for the reader says them itself.
+void AnnounceSelectedElsewhere(QWidget* focused, const QString& words);
+
 // The words an event tells a screen reader to say: an announcement's message, or the
 // description of an object told focused.
 QString AnnouncedWords(QAccessibleEvent* event);

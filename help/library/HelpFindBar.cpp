@@ -1,6 +1,7 @@
 #include "HelpFindBar.h"
 
 #include "Accessibility.h"
+#include "AnnouncedWords.h"
 #include "HelpFind.h"
 
 #include <QHBoxLayout>
@@ -154,6 +155,9 @@ void THelpFindBar::Select(int match, bool wrapped) {
         cursor.setPosition(at + int(field_->text().size()), QTextCursor::KeepAnchor);
         text_->setTextCursor(cursor);
         text_->ensureCursorVisible();
+        if (!text_->hasFocus()) {
+            AnnounceSelectedElsewhere(field_, cursor.selectedText());
+        }
         status = QStringLiteral("%1 из %2").arg(match + 1).arg(matches_.size());
         if (wrapped) {
             status += match == 0 ? QStringLiteral(", с начала") : QStringLiteral(", с конца");

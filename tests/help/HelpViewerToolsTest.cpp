@@ -1,6 +1,7 @@
 // The help viewer's find bar, search field and contents page, driven by their keys on
 // the offscreen platform.
 #include "Accessibility.h"
+#include "AnnouncedWords.h"
 #include "HelpFind.h"
 #include "HelpFindBar.h"
 #include "HelpSearchBox.h"
@@ -204,6 +205,48 @@ TEST_F(HelpViewerToolsTest, ASearchListsTheTopicsAndEnterOpensTheBestWithTheWord
     EXPECT_TRUE(viewer->isVisible());
     QTest::keyClick(viewer->Browser(), Qt::Key_Escape);
     EXPECT_FALSE(viewer->isVisible());
+}
+
+// The match the find bar selects in the text while the focus is in its field is
+// announced from Qt 6.8 on, as the words with «выделен» after them: Orca 48 passes over a
+// selection outside the focus, where Orca 43 (Qt 6.4) says it of itself, and would say it
+// twice if it were announced too. With the focus in the text (F3 there), nothing is.
+TEST_F(HelpViewerToolsTest, AMatchSelectedOutsideTheFocusIsAnnouncedFromQt68On) {
+    THelpViewer* viewer = Open(10);
+    ASSERT_TRUE(viewer);
+    QStringList announced;
+    WatchAccessibility([&](QAccessibleEvent* event) {
+        if (event->type() != QAccessible::Focus && !AnnouncedWords(event).isEmpty()) {
+            announced << AnnouncedWords(event);
+        }
+    });
+
+    QTest::keyClick(viewer->Browser(), Qt::Key_F, Qt::ControlModifier);
+    Type(viewer->FindBar()->Field(), "еще");
+    const QStringList typed = announced;
+    const QString first = Selected(viewer);
+    announced.clear();
+    QTest::keyClick(viewer->FindBar()->Field(), Qt::Key_Return);
+    const QStringList returned = announced;
+    const QString second = Selected(viewer);
+    ASSERT_EQ(viewer->FindBar()->Status().left(4), "2 из");
+
+    QTest::keyClick(viewer->FindBar()->Field(), Qt::Key_Escape);
+    ASSERT_TRUE(viewer->Browser()->hasFocus());
+    announced.clear();
+    QTest::keyClick(viewer->Browser(), Qt::Key_F3);
+    WatchAccessibility(nullptr);
+    EXPECT_NE(viewer->FindBar()->Status().left(4), "2 из");
+    EXPECT_TRUE(announced.isEmpty()) << announced.join(", ").toStdString();
+
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    ASSERT_EQ(typed.size(), 3) << typed.join(", ").toStdString(); // a match at each letter
+    EXPECT_EQ(typed.back(), first + " выделен");
+    EXPECT_EQ(returned, QStringList{second + " выделен"});
+#else
+    EXPECT_TRUE(typed.isEmpty()) << typed.join(", ").toStdString();
+    EXPECT_TRUE(returned.isEmpty()) << returned.join(", ").toStdString();
+#endif
 }
 
 // What a screen reader is told: the find bar's count is a notification in a status bar,
