@@ -139,7 +139,8 @@ void TForm::LoadButtons() {
 void TForm::LoadBorder() {
     // A fixed frame with the title bar buttons the description names.
     Qt::WindowFlags flags = Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                            FixedFrameFlags();
     if (Setting(this, "BorderStyle").toString() == QLatin1String("bsDialog")) {
         flags |= Qt::Dialog;
     } else {

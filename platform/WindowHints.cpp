@@ -18,6 +18,10 @@ bool UsesSystemFileDialog() {
     return false;
 }
 
+Qt::WindowFlags FixedFrameFlags() {
+    return {};
+}
+
 namespace {
 
 constexpr char kHeld[] = "orvennaSizeHeld";

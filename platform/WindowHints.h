@@ -18,6 +18,11 @@ void SetLegacyIconName(QWidget* window, const QString& name);
 // Call it before each showing: a window manager forgets it when the window is hidden.
 void SkipTaskBar(QWidget* window);
 
+// The flags that give a window of fixed size the frame its system draws for one, beyond
+// Qt's flags for its title bar: none on X11 and Wayland, where the window's fixed size
+// tells the desktop; on Windows the thin frame without sizing borders.
+Qt::WindowFlags FixedFrameFlags();
+
 // The platforms Qt is to try, in order, as its -platform argument; nullptr leaves the
 // choice to Qt. Where the user names none (QT_QPA_PLATFORM) and an X server is there
 // (DISPLAY, which a Wayland desktop sets for its XWayland), X comes first: there the

@@ -13,6 +13,10 @@ bool UsesSystemFileDialog() {
     return true;
 }
 
+Qt::WindowFlags FixedFrameFlags() {
+    return Qt::MSWindowsFixedSizeDialogHint;
+}
+
 void FloatAtItsSize(QWidget*) {}
 
 QRect FrameOnScreen(const QWidget* window) {

@@ -110,6 +110,11 @@ until_ok 90 shown main_window || fail "no main window titled «$title»"
 main=$(main_window)
 caption=$(xprop -id "$main" _NET_WM_NAME)
 [[ $caption == *"\"$title\""* ]] || fail "caption: $caption"
+# A fixed frame: Wine tells the window manager (_MOTIF_WM_HINTS: flags, functions, ...)
+# that the window can be neither resized (function 0x2) nor maximized (0x10).
+motif=$(xprop -id "$main" _MOTIF_WM_HINTS | cut -d= -f2 | tr -d ',')
+read -r flags functions _ <<<"$motif"
+(( (flags & 1) && (functions & 0x12) == 0 )) || fail "the main window can be resized: $motif"
 
 key() { # key WINDOW KEY...: each key in turn, to the window with the keyboard
   local window=$1
@@ -176,6 +181,11 @@ key "$main" F10 Right Down Return
 about_window() { xdotool search --onlyvisible --name '^О программе$' | head -n 1; }
 until_ok 30 shown about_window || fail "no about box"
 about=$(about_window)
+# Owned by the main window and a dialog to the window manager.
+xprop -id "$about" WM_TRANSIENT_FOR | grep -qi "$(printf '0x%x' "$main")" ||
+  fail "the about box is not owned by the main window: $(xprop -id "$about" WM_TRANSIENT_FOR)"
+xprop -id "$about" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_DIALOG ||
+  fail "the about box is no dialog"
 key "$about" Return
 until_ok 30 gone about_window || fail "the about box did not close with Enter"
 
