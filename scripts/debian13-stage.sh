@@ -11,9 +11,5 @@ export CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache
 export CCACHE_BASEDIR=$ORVENNA_ROOT CCACHE_NOHASHDIR=1
 
 orvenna_build "$ORVENNA_ROOT/build" -DORVENNA_TESTS=ON
-# Left out here, with the reason in the README: the XWayland cases of the title-bar test
-# under Weston 14, which now and then shows an X window at the top left and passes it no
-# clicks (its Wayland cases, and every case on Debian 12's Weston, run).
-(cd "$ORVENNA_ROOT/build" && ctest --output-on-failure --timeout 600 -j2 \
-  -E '^Buttons/TitleBar\.LeavesTheProgramSound/Chosen')
+(cd "$ORVENNA_ROOT/build" && ctest --output-on-failure --timeout 600 -j2)
 bash "$ORVENNA_ROOT/tests/fresh-clone/check.sh"
